@@ -1,0 +1,136 @@
+// The report cases both builds are held to: an exact environment, the
+// arguments, and what the program must write, with "\n" for each line end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ReportCase {
+    const char* name;
+    std::vector<std::string> env;   // raw entries, passed on as they are
+    std::vector<std::string> args;
+    std::string out;
+    std::string err = "";
+    int status = 0;
+};
+
+#define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"
+
+inline const std::vector<ReportCase> report_cases = {
+    {"EmptyEnvironment", {}, {},
+     BANNER
+     "No user number mapping defined.\n"
+     "\nNo file search path.\n"},
+
+    {"OneEntryLeavesItsLineOpen", {"USER5=A:", "PATH=C:\\DOS"}, {},
+     BANNER
+     "\tUser  5 = A:                  "
+     "\nSearch path is C:\\DOS\n"},
+
+    {"TwoEntriesShareALineInNumberOrder", {"USER7=B:", "USER2=A:"}, {},
+     BANNER
+     "\tUser  2 = A:                  \tUser  7 = B:                  \n"
+     "\nNo file search path.\n"},
+
+    {"ThirdEntryStartsANewLine", {"USER1=A:", "USER2=B:", "USER3=C:"}, {},
+     BANNER
+     "\tUser  1 = A:                  \tUser  2 = B:                  \n"
+     "\tUser  3 = C:                  "
+     "\nNo file search path.\n"},
+
+    {"AllThirtyTwo",
+     {"USER1=v1", "USER2=v2", "USER3=v3", "USER4=v4", "USER5=v5", "USER6=v6",
+      "USER7=v7", "USER8=v8", "USER9=v9", "USER10=v10", "USER11=v11",
+      "USER12=v12", "USER13=v13", "USER14=v14", "USER15=v15", "USER16=v16",
+      "USER17=v17", "USER18=v18", "USER19=v19", "USER20=v20", "USER21=v21",
+      "USER22=v22", "USER23=v23", "USER24=v24", "USER25=v25", "USER26=v26",
+      "USER27=v27", "USER28=v28", "USER29=v29", "USER30=v30", "USER31=v31",
+      "USER32=v32", "CPMPATH=A:", "PATH=C:\\"},
+     {},
+     BANNER
+     "\tUser  1 = v1                  \tUser  2 = v2                  \n"
+     "\tUser  3 = v3                  \tUser  4 = v4                  \n"
+     "\tUser  5 = v5                  \tUser  6 = v6                  \n"
+     "\tUser  7 = v7                  \tUser  8 = v8                  \n"
+     "\tUser  9 = v9                  \tUser 10 = v10                 \n"
+     "\tUser 11 = v11                 \tUser 12 = v12                 \n"
+     "\tUser 13 = v13                 \tUser 14 = v14                 \n"
+     "\tUser 15 = v15                 \tUser 16 = v16                 \n"
+     "\tUser 17 = v17                 \tUser 18 = v18                 \n"
+     "\tUser 19 = v19                 \tUser 20 = v20                 \n"
+     "\tUser 21 = v21                 \tUser 22 = v22                 \n"
+     "\tUser 23 = v23                 \tUser 24 = v24                 \n"
+     "\tUser 25 = v25                 \tUser 26 = v26                 \n"
+     "\tUser 27 = v27                 \tUser 28 = v28                 \n"
+     "\tUser 29 = v29                 \tUser 30 = v30                 \n"
+     "\tUser 31 = v31                 \tUser 32 = v32                 \n"
+     "\nSearch path:   A:, then\n"
+     "               C:\\\n"
+     "\n"},
+
+    {"NamesOutsideTheScheme",
+     {"USER0=x", "USER33=x", "USER01=x", "user7=x", "USER1X=x", "USER2 =x",
+      "XUSER3=x", "USER4", "cpmpath=x", "Path=x", "XPATH=x", "PATHX=x",
+      "=PATH=x", "PATH"},
+     {},
+     BANNER
+     "No user number mapping defined.\n"
+     "\nNo file search path.\n"},
+
+    {"LongerNameDoesNotHideShorterOne", {"USER10=ten", "USER1=one", "CPMPATH=c", "PATH=p"}, {},
+     BANNER
+     "\tUser  1 = one                 \tUser 10 = ten                 \n"
+     "\nSearch path:   c, then\n"
+     "               p\n"
+     "\n"},
+
+    {"EmptyValuesArePresent", {"USER4=", "PATH="}, {},
+     BANNER
+     "\tUser  4 =                     "
+     "\nSearch path is \n"},
+
+    {"EmptyCpmpathStillComesFirst", {"CPMPATH=", "PATH=C:\\"}, {},
+     BANNER
+     "No user number mapping defined.\n"
+     "\nSearch path:   , then\n"
+     "               C:\\\n"
+     "\n"},
+
+    {"LongValueIsPrintedWhole",
+     {"USER1=C:\\A\\VERY\\LONG\\DIRECTORY\\NAME", "USER2=B:"}, {},
+     BANNER
+     "\tUser  1 = C:\\A\\VERY\\LONG\\DIRECTORY\\NAME\tUser  2 = B:                  \n"
+     "\nNo file search path.\n"},
+
+    {"ValueOfExactlyTwentyGetsNoPadding", {"USER9=12345678901234567890", "USER11=x"}, {},
+     BANNER
+     "\tUser  9 = 12345678901234567890\tUser 11 = x                   \n"
+     "\nNo file search path.\n"},
+
+    {"PercentInValuesIsLiteral", {"USER1=50%d%s%n%%", "CPMPATH=%s%x", "PATH=%20s"}, {},
+     BANNER
+     "\tUser  1 = 50%d%s%n%%          "
+     "\nSearch path:   %s%x, then\n"
+     "               %20s\n"
+     "\n"},
+
+    {"FirstOfDuplicatesWins", {"USER3=first", "PATH=one", "USER3=second", "PATH=two"}, {},
+     BANNER
+     "\tUser  3 = first               "
+     "\nSearch path is one\n"},
+
+    {"CpmpathAloneIsNotTakenForPath", {"CPMPATH=A:;B:"}, {},
+     BANNER
+     "No user number mapping defined.\n"
+     "\nSearch path:   A:;B:\n"},
+
+    {"EightBitBytesPassThrough", {"USER6=\xe5\x01\x7f\xff", "PATH=\t"}, {},
+     BANNER
+     "\tUser  6 = \xe5\x01\x7f\xff                "
+     "\nSearch path is \t\n"},
+
+    {"ArgumentsAreIgnored", {"USER1=A:", "PATH=C:\\"}, {"/?", "-h", "--version", "USER2=B:"},
+     BANNER
+     "\tUser  1 = A:                  "
+     "\nSearch path is C:\\\n"},
+};
