@@ -1,0 +1,126 @@
+// The report's platform on DOS 2.0 or later, for ORVIK.COM: the start-up
+// code, the few INT 21h services it uses and reads from the environment
+// block, which lies in a segment of its own.
+//
+// g++ -m16 emits 386 code that runs in real mode: pointers are 32 bits wide
+// and every near address fits in the low 16. A string outside the program's
+// segment is named by a pointer holding its segment in the high 16 bits and
+// its offset in the low 16; peek() reads either kind.
+#include "dos_runtime.h"
+
+#include "platform.h"
+
+#include <stdint.h>
+
+// DOS enters a .COM at offset 100h with CS = DS = ES = SS and SP at the top
+// of the segment; the linker script puts this section first. The CPU check
+// is 8086 code: it has to run on the CPUs it turns away.
+asm(R"(
+    .pushsection .startup, "ax"
+    .code16
+    .globl _start
+_start:
+    cld
+    # On an 8086 or 186, FLAGS bits 12-15 always read as 1; on a 286 in real
+    # mode they always read as 0. Only a 386 or later lets them change.
+    pushf
+    popw    %bx
+    movw    %bx, %ax
+    andw    $0x0fff, %ax
+    pushw   %ax
+    popf
+    pushf
+    popw    %ax
+    andw    $0xf000, %ax
+    cmpw    $0xf000, %ax
+    je      .Lneed_386
+    movw    %bx, %ax
+    orw     $0x7000, %ax
+    pushw   %ax
+    popf
+    pushf
+    popw    %ax
+    pushw   %bx
+    popf
+    testw   $0x7000, %ax
+    jz      .Lneed_386
+
+    # DOS lowers SP when it has less than 64 KiB to give.
+    cmpw    $__stack_floor, %sp
+    jb      .Lno_memory
+    movzwl  %sp, %esp
+    movw    $__bss_start, %di
+    movw    $__bss_end, %cx
+    subw    %di, %cx
+    xorb    %al, %al
+    rep stosb
+    calll   main
+
+.Lneed_386:
+    movw    $need_386, %dx
+    movw    $need_386_end - need_386, %cx
+    jmp     .Lfail
+.Lno_memory:
+    movw    $no_memory, %dx
+    movw    $no_memory_end - no_memory, %cx
+.Lfail:
+    movw    $2, %bx
+    movb    $0x40, %ah
+    int     $0x21
+    movw    $0x4c01, %ax
+    int     $0x21
+
+need_386:
+    .ascii  "ORVIK needs a 386 or later.\r\n"
+need_386_end:
+no_memory:
+    .ascii  "ORVIK: not enough memory\r\n"
+no_memory_end:
+    .code16gcc
+    .popsection
+)");
+
+static const char* far_string(uint16_t segment, uint16_t offset)
+{
+    return reinterpret_cast<const char*>(uintptr_t(segment) << 16 | offset);
+}
+
+char peek(const char* p)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    uint16_t segment = uint16_t(address >> 16);
+    if (segment == 0)
+        return *p;
+    char c;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(c)
+                 : "r"(segment), "r"(address & 0xffff)
+                 : "memory");
+    return c;
+}
+
+int dos_write(int handle, const char* data, unsigned size)
+{
+    uint16_t written;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(written), "=@ccc"(failed)
+                 : "a"(0x4000), "b"(handle), "c"(size), "d"(data)
+                 : "memory");
+    return failed ? -1 : written;
+}
+
+const char* lookup(const char* name)
+{
+    uint16_t environment;
+    asm("movw %%ds:0x2c, %0" : "=r"(environment));   // in the PSP
+    if (environment == 0)
+        return nullptr;
+    return find_entry(far_string(environment, 0), name);
+}
+
+void finish()
+{
+    asm volatile("int $0x21" : : "a"(0x4c00 | end_output()));
+    __builtin_unreachable();
+}
