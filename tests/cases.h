@@ -15,6 +15,7 @@ struct ReportCase {
 };
 
 #define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"
+#define BANNER_CRLF "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
 
 inline const std::vector<ReportCase> report_cases = {
     {"EmptyEnvironment", {}, {},

@@ -1,0 +1,189 @@
+// Runs ORVIK.COM under DOSBox, a real DOS, and compares every file it writes
+// byte for byte. One DOSBox start serves all cases: each case's output goes
+// to a file of its own in the folder mounted as drive C:.
+//
+// Exact environments come from LAUNCH.COM (see dos/launch.cpp), which builds
+// the environment block itself and records the exit code; a few runs start
+// straight from COMMAND.COM, as a user would.
+#include "cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+namespace {
+
+const fs::path drive_c = fs::path(DOSBOX_FOLDER) / "c";
+
+// DOS writes each line end as CR LF.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(no file " + path.filename().string() + ")";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string case_stem(size_t index)
+{
+    std::string number = std::to_string(index + 1);
+    return "C" + std::string(number.size() < 2 ? 1 : 0, '0') + number;
+}
+
+// What LAUNCH.COM reads: the standard-output byte, the command tail and the
+// environment block.
+std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env)
+{
+    std::string in(1, keep_stdout ? '1' : '0');
+    for (const auto& a : args)
+        in += " " + a;
+    in += '\0';
+    for (const auto& e : env)
+        in += e + '\0';
+    in += '\0';
+    return in;
+}
+
+constexpr char config[] = R"([sdl]
+output=surface
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[ipx]
+ipx=false
+[autoexec]
+)";
+
+class DosBox : public testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        fs::remove_all(DOSBOX_FOLDER);
+        fs::create_directories(drive_c);
+        fs::create_directories(fs::path(DOSBOX_FOLDER) / "home");
+        fs::copy_file(ORVIK_COM, drive_c / "ORVIK.COM");
+        fs::copy_file(LAUNCH_COM, drive_c / "LAUNCH.COM");
+
+        std::string autoexec = "mount c \"" + drive_c.string() + "\"\nc:\n";
+        // Straight from COMMAND.COM first, while the environment is DOSBox's
+        // own (PATH=Z:\ and COMSPEC), then with names set at the prompt.
+        autoexec += "ORVIK > D1.OUT\n"
+                    "IF ERRORLEVEL 1 ECHO bad > D1.BAD\n"
+                    "SET USER10=ten\n"
+                    "SET user1=one\n"
+                    "SET CPMPATH=A:\\;B:\\\n"
+                    "ORVIK extra arguments > D2.OUT\n"
+                    "IF ERRORLEVEL 1 ECHO bad > D2.BAD\n";
+        for (size_t i = 0; i < report_cases.size(); ++i) {
+            const ReportCase& c = report_cases[i];
+            write_file(drive_c / (case_stem(i) + ".IN"), launch_input(true, c.args, c.env));
+            autoexec += "LAUNCH " + case_stem(i) + " > " + case_stem(i) + ".OUT\n";
+        }
+        write_file(drive_c / "W1.IN", launch_input(false, {}, {"USER1=A:", "PATH=C:\\"}));
+        autoexec += "LAUNCH W1 > W1.OUT\nexit\n";
+        write_file(fs::path(DOSBOX_FOLDER) / "dosbox.conf", config + autoexec);
+
+        // DOSBox exits 0 whatever happened; the files tell what ran.
+        std::string command = "cd \"" DOSBOX_FOLDER "\" && HOME=\"" DOSBOX_FOLDER "/home\""
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"
+                              " timeout 300 dosbox -conf dosbox.conf >dosbox.log 2>&1";
+        started = std::system("command -v dosbox >/dev/null") == 0;
+        if (started)
+            started = std::system(command.c_str()) == 0;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << "DOSBox is missing or did not finish; see " DOSBOX_FOLDER
+                                "/dosbox.log. ./test.sh installs it.";
+    }
+
+    static bool started;
+};
+
+bool DosBox::started = false;
+
+TEST_F(DosBox, ReportCasesThroughTheLauncher)
+{
+    for (size_t i = 0; i < report_cases.size(); ++i) {
+        const ReportCase& c = report_cases[i];
+        SCOPED_TRACE(std::string(c.name) + " (" + case_stem(i) + ")");
+        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".OUT")), crlf(c.out));
+        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".ERR")), crlf(c.err));
+        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".ST")), std::to_string(c.status));
+    }
+}
+
+TEST_F(DosBox, ClosedStandardOutputIsAWriteError)
+{
+    EXPECT_EQ(slurp(drive_c / "W1.OUT"), "");
+    EXPECT_EQ(slurp(drive_c / "W1.ERR"), "ORVIK: write error\r\n");
+    EXPECT_EQ(slurp(drive_c / "W1.ST"), "1");
+}
+
+TEST_F(DosBox, StartedFromTheDosPrompt)
+{
+    EXPECT_EQ(slurp(drive_c / "D1.OUT"),
+              BANNER_CRLF
+              "No user number mapping defined.\r\n"
+              "\r\nSearch path is Z:\\\r\n");
+    // SET upper-cases "user1"; the second PATH component is DOSBox's own.
+    EXPECT_EQ(slurp(drive_c / "D2.OUT"),
+              BANNER_CRLF
+              "\tUser  1 = one                 \tUser 10 = ten                 \r\n"
+              "\r\nSearch path:   A:\\;B:\\, then\r\n"
+              "               Z:\\\r\n"
+              "\r\n");
+    // DOS creates the redirection file even when the IF is false: it must be empty.
+    EXPECT_EQ(slurp(drive_c / "D1.BAD"), "");
+    EXPECT_EQ(slurp(drive_c / "D2.BAD"), "");
+}
+
+}  // namespace
