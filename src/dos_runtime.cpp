@@ -19,9 +19,8 @@ bool out_failed;
 
 void flush_output()
 {
-    if (out_used == 0 || out_failed)
-        return;
-    if (dos_write(standard_output, out_buffer, out_used) != int(out_used))
+    if (out_used != 0 && !out_failed &&
+        dos_write(standard_output, out_buffer, out_used) != int(out_used))
         out_failed = true;
     out_used = 0;
 }

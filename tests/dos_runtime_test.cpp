@@ -1,0 +1,199 @@
+// The DOS layer's runtime built for the host: its formatter against the
+// host's snprintf, its environment scan against a reference scan, and its
+// text-mode output against a disk that fills up or fails.
+#include "dos_host.h"
+#include "dos_runtime.h"
+#include "platform.h"
+#include "reference_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The rows' formats are data, as in printf's own tests.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+constexpr char canary = '\x7e';
+
+// Formats with format_into and with snprintf into canary-filled buffers of
+// the given size; both must write the same bytes and leave the rest alone.
+template <class... Args>
+void expect_like_snprintf(size_t size, const char* format, Args... args)
+{
+    char ours[96], host[96];
+    std::memset(ours, canary, sizeof ours);
+    std::memset(host, canary, sizeof host);
+    format_into(ours, size, format, args...);
+    std::snprintf(host, size, format, args...);
+    EXPECT_EQ(std::string(ours, sizeof ours), std::string(host, sizeof host))
+        << "format \"" << format << "\", size " << size;
+}
+
+TEST(Formatter, NumbersMatchSnprintf)
+{
+    const char* formats[] = {"%d", "%2d", "%-2d", "%5d", "%-5d", "%0d", "User %2d =", "[%12d]", "%-12d|"};
+    const int numbers[] = {0, 1, 9, 10, 32, 99, 100, -1, -42, 123456789, INT_MAX, INT_MIN};
+    for (const char* format : formats)
+        for (int n : numbers)
+            expect_like_snprintf(96, format, n);
+}
+
+TEST(Formatter, StringsMatchSnprintf)
+{
+    const char* formats[] = {"%s", "%-20s", "%20s", "%1s", "%-1s", "<%s>", "%s%s"};
+    const char* texts[] = {"", "A:", "12345678901234567890", "123456789012345678901",
+                           "%d%s%n", "\t\x01\xff", "C:\\A\\VERY\\LONG\\DIRECTORY\\NAME"};
+    for (const char* format : formats)
+        for (const char* text : texts)
+            expect_like_snprintf(96, format, text, "tail");
+}
+
+TEST(Formatter, MixedConversionsAndPlainText)
+{
+    expect_like_snprintf(96, "\tUser %2d = %-20s", 7, "B:\\GAMES");
+    expect_like_snprintf(96, "%s Version %s  (c)\n\n", "ORVIK", "1.25");
+    expect_like_snprintf(96, "USER%d", 32);
+    expect_like_snprintf(96, "100%% sure %d", 5);
+    expect_like_snprintf(96, "no conversion at all");
+    expect_like_snprintf(96, "");
+}
+
+TEST(Formatter, CutsToTheBufferAndAlwaysTerminates)
+{
+    for (size_t size : {1, 2, 5, 6, 7, 10})
+        expect_like_snprintf(size, "USER%d=%-8s|", 32, "abc");
+}
+
+TEST(Formatter, SizeZeroWritesNothing)
+{
+    char buf[4] = {canary, canary, canary, canary};
+    format_into(buf, 0, "%s", "text");
+    EXPECT_EQ(std::string(buf, 4), std::string(4, canary));
+}
+
+struct ScanCase {
+    const char* name;
+    std::string block;   // entries, each ended by a NUL, then one more NUL
+    const char* lookup;
+};
+
+const ScanCase scan_cases[] = {
+    {"EmptyBlock", std::string("\0", 1), "PATH"},
+    {"Found", std::string("A=1\0PATH=x\0\0", 12), "PATH"},
+    {"EmptyValue", std::string("PATH=\0\0", 7), "PATH"},
+    {"FirstDuplicateWins", std::string("P=1\0P=2\0\0", 9), "P"},
+    {"LongerNameIsNoMatch", std::string("USER10=x\0USER1=y\0\0", 18), "USER1"},
+    {"EndingInsideNameIsNoMatch", std::string("USER1X=x\0\0", 10), "USER1"},
+    {"CaseCounts", std::string("path=x\0\0", 8), "PATH"},
+    {"SuffixIsNoMatch", std::string("CPMPATH=x\0\0", 11), "PATH"},
+    {"EntryWithoutEquals", std::string("PATH\0PATH=y\0\0", 13), "PATH"},
+    {"EntryShorterThanName", std::string("PA\0\0", 4), "PATH"},
+    {"BlankBeforeEquals", std::string("PATH =x\0\0", 9), "PATH"},
+    {"LeadingEquals", std::string("=PATH=x\0PATH=y\0\0", 16), "PATH"},
+    {"ValueHoldsEquals", std::string("PATH==a=b\0\0", 11), "PATH"},
+    {"EightBitBytes", std::string("\xe5=1\0\xe5\xff=2\0\0", 10), "\xe5\xff"},
+    {"DosTrailerIsNotAnEntry", std::string("A=1\0\0\1\0C:\\ORVIK.COM\0", 21), "C:\\ORVIK.COM"},
+};
+
+class Scan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, MatchesTheReferenceScan)
+{
+    const ScanCase& c = GetParam();
+    const char* found = find_entry(c.block.data(), c.lookup);
+    size_t expected = reference_scan(c.block, c.lookup);
+    if (expected == std::string_view::npos)
+        EXPECT_EQ(found, nullptr);
+    else
+        EXPECT_EQ(found, c.block.data() + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The output state lasts for the whole run, as on DOS, so each case runs
+// in a process of its own.
+struct OutputCase {
+    const char* name;
+    long room;
+    bool broken;
+    std::string handle1;
+    std::string handle2;
+    int status;
+    const char* writes;   // the sizes asked of each write to handle 1
+};
+
+const std::string long_line = std::string(300, 'x') + "\n";
+
+const OutputCase output_cases[] = {
+    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n", "",
+     0, "128 128 56 "},
+    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n", "",
+     0, "128 128 56 "},
+    {"DiskFullAfterSomeBytes", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
+     "ORVIK: write error\r\n", 1, "128 "},
+    {"DiskFullInTheLastWrite", 311, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r",
+     "ORVIK: write error\r\n", 1, "128 128 56 "},
+    {"DiskFullFromTheStart", 0, false, "", "ORVIK: write error\r\n", 1, "128 "},
+    {"WriteFails", -1, true, "", "ORVIK: write error\r\n", 1, "128 "},
+};
+
+class Output : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
+{
+    const OutputCase& c = GetParam();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        host_disk.room = c.room;
+        host_disk.broken = c.broken;
+        print("a\n\nb\t%s\n", "c");
+        print("%s", long_line.c_str());
+        int status = end_output();
+        std::string report = std::to_string(status) + '\0' + host_disk.handle1 + '\0' +
+                             host_disk.handle2 + '\0';
+        for (unsigned size : host_disk.write_sizes)
+            report += std::to_string(size) + ' ';
+        (void)!write(fds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        report.append(buf, size_t(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+
+    size_t a = report.find('\0'), b = report.find('\0', a + 1), d = report.find('\0', b + 1);
+    ASSERT_NE(d, std::string::npos) << "the child did not report";
+    EXPECT_EQ(std::stoi(report.substr(0, a)), c.status);
+    EXPECT_EQ(report.substr(a + 1, b - a - 1), c.handle1);
+    EXPECT_EQ(report.substr(b + 1, d - b - 1), c.handle2);
+
+    // Writes are buffered, never empty (an empty write truncates a DOS file),
+    // and stop after the first that fails.
+    EXPECT_EQ(report.substr(d + 1), c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
