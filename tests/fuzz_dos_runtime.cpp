@@ -1,0 +1,121 @@
+// libFuzzer target for the DOS layer's runtime, with the host as oracle:
+// format_into against snprintf over formats of the conversions the report
+// uses, and find_entry against the reference scan over any block and name.
+#include "dos_runtime.h"
+#include "platform.h"
+#include "reference_scan.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
+namespace {
+
+struct Input {
+    const uint8_t* at;
+    const uint8_t* end;
+
+    uint8_t byte() { return at < end ? *at++ : 0; }
+    int32_t number()
+    {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n = n << 8 | byte();
+        return int32_t(n);
+    }
+    std::string text(size_t most, bool percent_doubled)
+    {
+        std::string t;
+        for (size_t n = byte() % (most + 1); n > 0 && at < end; --n) {
+            char c = char(byte());
+            if (c == '\0')
+                continue;
+            t += c;
+            if (c == '%' && percent_doubled)
+                t += '%';
+        }
+        return t;
+    }
+};
+
+// One conversion: %d or %s, perhaps with '-' and a width.
+std::string conversion(Input& in, char kind)
+{
+    uint8_t b = in.byte();
+    std::string c = "%";
+    if (b & 1)
+        c += '-';
+    if (b & 2)
+        c += std::to_string((b >> 2) % 32);
+    return c + kind;
+}
+
+void check_format(Input& in)
+{
+    uint8_t shape = in.byte();
+    char first = shape & 1 ? 's' : 'd';
+    char second = shape & 2 ? 's' : 'd';
+    std::string format = in.text(8, true) + conversion(in, first) + in.text(8, true) +
+                         conversion(in, second) + in.text(8, true);
+    size_t size = 1 + in.byte() % 120;
+    int32_t n1 = in.number(), n2 = in.number();
+    std::string s1 = in.text(40, false), s2 = in.text(40, false);
+
+    char ours[128], host[128];
+    std::memset(ours, 0x7e, sizeof ours);
+    std::memset(host, 0x7e, sizeof host);
+    const char* f = format.c_str();
+    switch (shape & 3) {
+    case 0:
+        format_into(ours, size, f, n1, n2);
+        std::snprintf(host, size, f, n1, n2);
+        break;
+    case 1:
+        format_into(ours, size, f, s1.c_str(), n2);
+        std::snprintf(host, size, f, s1.c_str(), n2);
+        break;
+    case 2:
+        format_into(ours, size, f, n1, s2.c_str());
+        std::snprintf(host, size, f, n1, s2.c_str());
+        break;
+    default:
+        format_into(ours, size, f, s1.c_str(), s2.c_str());
+        std::snprintf(host, size, f, s1.c_str(), s2.c_str());
+        break;
+    }
+    if (std::memcmp(ours, host, sizeof ours) != 0) {
+        std::fprintf(stderr, "format \"%s\" size %zu: \"%.*s\" but snprintf \"%.*s\"\n", f, size,
+                     int(size), ours, int(size), host);
+        std::abort();
+    }
+}
+
+void check_scan(Input& in)
+{
+    std::string name = in.text(8, false);
+    std::string block(reinterpret_cast<const char*>(in.at), size_t(in.end - in.at));
+    block += std::string(2, '\0');   // a block always ends with an empty entry
+    const char* found = find_entry(block.c_str(), name.c_str());
+    size_t expected = reference_scan(block, name);
+    const char* wanted = expected == std::string_view::npos ? nullptr : block.c_str() + expected;
+    if (found != wanted) {
+        std::fprintf(stderr, "scan for \"%s\" disagrees with the reference\n", name.c_str());
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input in{data, data + size};
+    if (in.byte() & 1)
+        check_scan(in);
+    else
+        check_format(in);
+    return 0;
+}
