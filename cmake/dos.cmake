@@ -22,6 +22,7 @@ function(add_com target program)
     set(COM_MAX_SIZE 65280)   # all a .COM can be
   endif()
   set(objects)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${program}.d)
   foreach(source IN LISTS COM_SOURCES)
     get_filename_component(stem ${source} NAME_WE)
     set(object ${CMAKE_CURRENT_BINARY_DIR}/${program}.d/${stem}.o)
