@@ -21,28 +21,23 @@ asm(R"(
     .globl _start
 _start:
     cld
-    # On an 8086 or 186, FLAGS bits 12-15 always read as 1; on a 286 in real
-    # mode they always read as 0. Only a 386 or later lets them change.
+    # Try FLAGS bits 12-15 as 0111. An 8086 or 186 reads bit 15 back as 1; a
+    # 286 in real mode reads bits 12-14 as 0. A 386 keeps at least NT (bit
+    # 14), even in virtual-8086 mode, where IOPL cannot change.
     pushf
     popw    %bx
     movw    %bx, %ax
-    andw    $0x0fff, %ax
-    pushw   %ax
-    popf
-    pushf
-    popw    %ax
-    andw    $0xf000, %ax
-    cmpw    $0xf000, %ax
-    je      .Lneed_386
-    movw    %bx, %ax
-    orw     $0x7000, %ax
+    andb    $0x0f, %ah
+    orb     $0x70, %ah
     pushw   %ax
     popf
     pushf
     popw    %ax
     pushw   %bx
     popf
-    testw   $0x7000, %ax
+    testb   $0x80, %ah
+    jnz     .Lneed_386
+    testb   $0x70, %ah
     jz      .Lneed_386
 
     # DOS lowers SP when it has less than 64 KiB to give.
