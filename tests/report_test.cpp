@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +59,8 @@ Outcome run(const std::vector<std::string>& env, const std::vector<std::string>&
         break;
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (mode == Stdout::ClosedPipe || mode == Stdout::ClosedPipeSigpipeIgnored)
+    const bool reader_gone = mode == Stdout::ClosedPipe || mode == Stdout::ClosedPipeSigpipeIgnored;
+    if (reader_gone)
         close(out[0]);   // nobody will ever read what orvik writes
 
     std::vector<char*> argv{const_cast<char*>(ORVIK_BINARY)};
@@ -94,7 +94,7 @@ Outcome run(const std::vector<std::string>& env, const std::vector<std::string>&
     }
     if (mode == Stdout::Pipe)
         drain(out[0], result.out);
-    if (mode != Stdout::ClosedPipe && mode != Stdout::ClosedPipeSigpipeIgnored)
+    if (!reader_gone)
         close(out[0]);
     drain(err[0], result.err);
     close(err[0]);
