@@ -1,18 +1,39 @@
-# DOS .COM programs, built with the machine's own g++ in 16-bit freestanding
-# mode and GNU ld with src/dos.ld. The flags are fixed here on purpose: none of
-# the host build's (build type, sanitizers, static linking) may reach them.
+# DOS .COM programs, built with g++ in 16-bit freestanding mode and linked by
+# GNU ld with src/dos.ld. The flags are fixed here on purpose: none of the
+# host build's (build type, sanitizers, static linking) may reach them.
+#
+# ORVIK_DOS_CXX names the compiler; the machine's own g++ serves on x86. Where
+# it cannot make 16-bit x86 code (an arm64 machine, say), ORVIK_DOS is OFF and
+# only the Linux program is built; Debian's g++-i686-linux-gnu is one that can.
 
-find_program(ORVIK_DOS_CXX NAMES g++ REQUIRED)
-find_program(ORVIK_DOS_LD NAMES ld.bfd ld REQUIRED)
+find_program(ORVIK_DOS_CXX NAMES g++ DOC "A g++ that can make 16-bit x86 code (-m16)")
 
+# Link-time optimization lets the small layers inline across files: about a
+# hundred bytes of the .COM.
 set(ORVIK_DOS_FLAGS
-  -std=c++17 -m16 -march=i386 -Os -fno-pie -fno-pic -ffreestanding
+  -std=c++17 -m16 -march=i386 -Oz -flto -fno-pie -fno-pic -ffreestanding
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-threadsafe-statics -fcf-protection=none
   -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   -fomit-frame-pointer -malign-data=abi -ffunction-sections -fdata-sections
   -Wa,--fatal-warnings ${ORVIK_WARNINGS}
   -I${PROJECT_SOURCE_DIR}/src)
+
+set(ORVIK_DOS OFF)
+if(ORVIK_DOS_CXX)
+  set(probe ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/dos_probe.cpp)
+  file(WRITE ${probe} "int main() { return 0; }\n")
+  execute_process(
+    COMMAND ${ORVIK_DOS_CXX} ${ORVIK_DOS_FLAGS} -nostdlib -static -no-pie -fuse-ld=bfd
+            -Wl,-m,elf_i386 -Wl,-e,main -o ${probe}.bin ${probe}
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  if(probe_result EQUAL 0)
+    set(ORVIK_DOS ON)
+  endif()
+endif()
+if(NOT ORVIK_DOS)
+  message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): building orvik alone, without ORVIK.COM")
+endif()
 
 # add_com(TARGET NAME.COM [MAX_SIZE BYTES] SOURCES SOURCE...), with the SOURCE
 # paths relative to the project root. The build prints the program's size.
@@ -36,10 +57,13 @@ function(add_com target program)
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
+  # The start-up code calls main from assembly, where the optimizer cannot
+  # see it: --undefined keeps it.
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program}
-    COMMAND ${ORVIK_DOS_LD} -m elf_i386 -T ${PROJECT_SOURCE_DIR}/src/dos.ld --gc-sections
-            -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
+    COMMAND ${ORVIK_DOS_CXX} ${ORVIK_DOS_FLAGS} -nostdlib -static -no-pie -fuse-ld=bfd
+            -Wl,-m,elf_i386 -Wl,-T,${PROJECT_SOURCE_DIR}/src/dos.ld -Wl,--gc-sections
+            -Wl,--undefined=main -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
     COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
             -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
     DEPENDS ${objects} ${PROJECT_SOURCE_DIR}/src/dos.ld

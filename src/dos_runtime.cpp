@@ -1,5 +1,9 @@
+// The DOS layer's runtime: platform.h on the machine side of dos_machine.h,
+// with a printf for what the report formats, the environment-block scan and
+// text-mode output through a small buffer.
 #include "dos_runtime.h"
 
+#include "dos_machine.h"
 #include "platform.h"
 
 #include <stdarg.h>
@@ -9,6 +13,9 @@ namespace {
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 constexpr char write_error[] = "ORVIK: write error\r\n";
+constexpr char ctrl_z = '\x1a';
+constexpr int device_bit = 0x80;   // in the device information word of INT 21h 4400h
+constexpr int raw_bit = 0x20;
 
 // Standard output in text mode. Writes go out a buffer at a time; after the
 // first failure nothing more is written, so a file on a full disk keeps an
@@ -16,6 +23,7 @@ constexpr char write_error[] = "ORVIK: write error\r\n";
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
+char out_kind;   // 0 until asked, then 'c' for a cooked character device, 'o' for others
 
 void flush_output()
 {
@@ -32,11 +40,27 @@ void append(char c)
     out_buffer[out_used++] = c;
 }
 
+// A character device in cooked mode (the console, PRN, AUX) ends a write at
+// its first Ctrl-Z and counts only the bytes before it: a value holding a
+// Ctrl-Z would cut the report short on screen and look like a full disk.
+// Such a device would never show the Ctrl-Z, so it is not sent there; a file
+// keeps it like any other byte.
+bool to_cooked_device()
+{
+    if (out_kind == 0) {
+        int info = dos_device_info(standard_output);
+        out_kind = info >= 0 && (info & (device_bit | raw_bit)) == device_bit ? 'c' : 'o';
+    }
+    return out_kind == 'c';
+}
+
 // The one place a line end becomes CR LF.
 void put_output(char c)
 {
     if (c == '\n')
         append('\r');
+    else if (c == ctrl_z && to_cooked_device())
+        return;
     append(c);
 }
 
@@ -152,6 +176,12 @@ const char* find_entry(const char* block, const char* name)
     return nullptr;
 }
 
+const char* lookup(const char* name)
+{
+    const char* block = dos_environment();
+    return block ? find_entry(block, name) : nullptr;
+}
+
 int end_output()
 {
     flush_output();
@@ -159,4 +189,9 @@ int end_output()
         return 0;
     dos_write(standard_error, write_error, sizeof write_error - 1);
     return 1;
+}
+
+void finish()
+{
+    dos_exit(end_output());
 }

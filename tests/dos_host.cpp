@@ -1,6 +1,9 @@
 #include "dos_host.h"
 
-#include "dos_runtime.h"
+#include "dos_machine.h"
+
+#include <cstdlib>
+#include <cstring>
 
 HostDisk host_disk;
 
@@ -19,10 +22,31 @@ int dos_write(int handle, const char* data, unsigned size)
     if (host_disk.broken)
         return -1;
     unsigned taken = size;
+    if ((host_disk.device_info & 0xa0) == 0x80) {
+        // DOS writes to a cooked character device up to its first Ctrl-Z.
+        if (const void* stop = std::memchr(data, '\x1a', size))
+            taken = unsigned(static_cast<const char*>(stop) - data);
+    }
     if (host_disk.room >= 0 && taken > host_disk.room)
         taken = unsigned(host_disk.room);
     host_disk.handle1.append(data, taken);
     if (host_disk.room >= 0)
         host_disk.room -= taken;
     return int(taken);
+}
+
+int dos_device_info(int)
+{
+    ++host_disk.device_queries;
+    return host_disk.device_info;
+}
+
+const char* dos_environment()
+{
+    return nullptr;
+}
+
+void dos_exit(int code)
+{
+    std::exit(code);
 }

@@ -1,6 +1,7 @@
-// The DOS layer's machine side, stood in for on the host so that its runtime
-// (formatter, environment scan, output) runs here: strings are plain memory,
-// and writes land in strings, with a disk that can fill up or fail.
+// The DOS layer's machine side (dos_machine.h), stood in for on the host so
+// that its runtime (formatter, environment scan, output) runs here: strings
+// are plain memory, and writes land in strings, on a disk that can fill up or
+// fail, or on a character device.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ struct HostDisk {
     std::vector<unsigned> write_sizes;   // every write to handle 1, in order
     long room = -1;                      // bytes handle 1 still takes; -1 for no end
     bool broken = false;                 // every write to handle 1 fails
+    int device_info = 0;                 // of handle 1, as INT 21h 4400h gives it; 0 for a file
+    int device_queries = 0;              // how often the runtime asked for it
 };
 
 extern HostDisk host_disk;

@@ -121,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The output state lasts for the whole run, as on DOS, so each case runs
-// in a process of its own.
+// in a process of its own. Every case prints "a\n\nb\t", its value, "\n" and
+// a line of 300 x's.
+// Handle 1 as INT 21h 4400h describes it.
+constexpr int file = 0;
+constexpr int cooked_console = 0x80d3;   // a character device, bit 5 (raw) clear
+constexpr int raw_console = 0x80f3;
+
 struct OutputCase {
     const char* name;
     long room;
@@ -130,21 +136,36 @@ struct OutputCase {
     std::string handle2;
     int status;
     const char* writes;   // the sizes asked of each write to handle 1
+    int device_info = file;
+    std::string value = "c";
+    int device_queries = 0;
 };
 
 const std::string long_line = std::string(300, 'x') + "\n";
+const std::string long_line_crlf = std::string(300, 'x') + "\r\n";
 
 const OutputCase output_cases[] = {
-    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n", "",
-     0, "128 128 56 "},
-    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n", "",
-     0, "128 128 56 "},
+    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "128 128 56 "},
+    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "128 128 56 "},
     {"DiskFullAfterSomeBytes", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
      "ORVIK: write error\r\n", 1, "128 "},
     {"DiskFullInTheLastWrite", 311, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r",
      "ORVIK: write error\r\n", 1, "128 128 56 "},
     {"DiskFullFromTheStart", 0, false, "", "ORVIK: write error\r\n", 1, "128 "},
     {"WriteFails", -1, true, "", "ORVIK: write error\r\n", 1, "128 "},
+    // A cooked console would stop at a Ctrl-Z and never show it, so it gets
+    // none; a raw one and a file take it like any byte.
+    {"ConsoleGetsNoCtrlZ", -1, false, "a\r\n\r\nb\tcd\r\n" + long_line_crlf, "", 0,
+     "128 128 57 ", cooked_console, "c\x1a" "d", 1},
+    {"ConsoleGetsNoCtrlZAtAll", -1, false, "a\r\n\r\nb\t\r\n" + long_line_crlf, "", 0,
+     "128 128 55 ", cooked_console, "\x1a\x1a", 1},
+    {"RawConsoleGetsCtrlZ", -1, false, "a\r\n\r\nb\tc\x1a" "d\r\n" + long_line_crlf, "", 0,
+     "128 128 58 ", raw_console, "c\x1a" "d", 1},
+    {"ConsoleThatFails", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
+     "ORVIK: write error\r\n", 1, "128 ", cooked_console},
+    // A file on a disk that fills up right before a Ctrl-Z.
+    {"FileFullRightBeforeCtrlZ", 7, false, "a\r\n\r\nb\t", "ORVIK: write error\r\n", 1,
+     "128 ", file, "\x1a", 1},
 };
 
 class Output : public testing::TestWithParam<OutputCase> {};
@@ -160,11 +181,13 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
         close(fds[0]);
         host_disk.room = c.room;
         host_disk.broken = c.broken;
-        print("a\n\nb\t%s\n", "c");
+        host_disk.device_info = c.device_info;
+        print("a\n\nb\t%s\n", c.value.c_str());
         print("%s", long_line.c_str());
         int status = end_output();
         std::string report = std::to_string(status) + '\0' + host_disk.handle1 + '\0' +
-                             host_disk.handle2 + '\0';
+                             host_disk.handle2 + '\0' + std::to_string(host_disk.device_queries) +
+                             '\0';
         for (unsigned size : host_disk.write_sizes)
             report += std::to_string(size) + ' ';
         (void)!write(fds[1], report.data(), report.size());
@@ -179,15 +202,18 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
     close(fds[0]);
     waitpid(pid, nullptr, 0);
 
-    size_t a = report.find('\0'), b = report.find('\0', a + 1), d = report.find('\0', b + 1);
-    ASSERT_NE(d, std::string::npos) << "the child did not report";
+    size_t a = report.find('\0'), b = report.find('\0', a + 1), d = report.find('\0', b + 1),
+           q = report.find('\0', d + 1);
+    ASSERT_NE(q, std::string::npos) << "the child did not report";
     EXPECT_EQ(std::stoi(report.substr(0, a)), c.status);
     EXPECT_EQ(report.substr(a + 1, b - a - 1), c.handle1);
     EXPECT_EQ(report.substr(b + 1, d - b - 1), c.handle2);
+    // What standard output is, is asked once, and only for a Ctrl-Z.
+    EXPECT_EQ(std::stoi(report.substr(d + 1, q - d - 1)), c.device_queries);
 
     // Writes are buffered, never empty (an empty write truncates a DOS file),
     // and stop after the first that fails.
-    EXPECT_EQ(report.substr(d + 1), c.writes);
+    EXPECT_EQ(report.substr(q + 1), c.writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),

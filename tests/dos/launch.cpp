@@ -9,7 +9,7 @@
 // decimal to NAME.ST. NAME.IN holds: one byte, '1' to pass standard output
 // on or '0' to close it first; the command tail, ended by a NUL; then the
 // environment block itself (entries ended by a NUL, then one more NUL).
-#include "dos_runtime.h"
+#include "dos_machine.h"
 #include "platform.h"
 
 #include <stdint.h>

@@ -1,26 +1,39 @@
-// The report's platform on DOS 2.0 or later, for ORVIK.COM: the start-up
-// code, the few INT 21h services it uses and reads from the environment
+// The machine side of ORVIK.COM (see dos_machine.h): the start-up code, the
+// few INT 21h services the program uses and reads from the environment
 // block, which lies in a segment of its own.
 //
 // g++ -m16 emits 386 code that runs in real mode: pointers are 32 bits wide
 // and every near address fits in the low 16. A string outside the program's
 // segment is named by a pointer holding its segment in the high 16 bits and
 // its offset in the low 16; peek() reads either kind.
-#include "dos_runtime.h"
-
-#include "platform.h"
+#include "dos_machine.h"
 
 #include <stdint.h>
 
 // DOS enters a .COM at offset 100h with CS = DS = ES = SS and SP at the top
-// of the segment; the linker script puts this section first. The CPU check
-// is 8086 code: it has to run on the CPUs it turns away.
+// of the segment; the linker script puts this section first. The checks are
+// 8086 code: they have to run on the machines they turn away.
 asm(R"(
     .pushsection .startup, "ax"
     .code16
     .globl _start
 _start:
     cld
+    # DOS 1 answers function 30h with AL = 0 and refuses every function
+    # above 2Eh, write and exit included, returning as if nothing happened.
+    # What it does have: function 09h to print and INT 20h to end (CS is the
+    # PSP in a .COM). This comes first, since the CPU check's own message
+    # needs DOS 2, and an 8086 is the likeliest machine to run DOS 1.
+    movb    $0x30, %ah
+    int     $0x21
+    cmpb    $2, %al
+    jae     .Ldos2
+    movw    $need_dos2, %dx
+    movb    $0x09, %ah
+    int     $0x21
+    int     $0x20
+
+.Ldos2:
     # Try FLAGS bits 12-15 as 0111. An 8086 or 186 reads bit 15 back as 1; a
     # 286 in real mode reads bits 12-14 as 0. A 386 keeps at least NT (bit
     # 14), even in virtual-8086 mode, where IOPL cannot change.
@@ -65,6 +78,8 @@ _start:
     movw    $0x4c01, %ax
     int     $0x21
 
+need_dos2:
+    .ascii  "ORVIK needs DOS 2.0 or later.\r\n$"
 need_386:
     .ascii  "ORVIK needs a 386 or later.\r\n"
 need_386_end:
@@ -105,17 +120,26 @@ int dos_write(int handle, const char* data, unsigned size)
     return failed ? -1 : written;
 }
 
-const char* lookup(const char* name)
+int dos_device_info(int handle)
 {
-    uint16_t environment;
-    asm("movw %%ds:0x2c, %0" : "=r"(environment));   // in the PSP
-    if (environment == 0)
-        return nullptr;
-    return find_entry(far_string(environment, 0), name);
+    uint16_t function = 0x4400;
+    uint16_t info;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(function), "=d"(info), "=@ccc"(failed)
+                 : "b"(handle));
+    return failed ? -1 : info;
 }
 
-void finish()
+const char* dos_environment()
 {
-    asm volatile("int $0x21" : : "a"(0x4c00 | end_output()));
+    uint16_t segment;
+    asm("movw %%ds:0x2c, %0" : "=r"(segment));   // in the PSP
+    return segment == 0 ? nullptr : far_string(segment, 0);
+}
+
+void dos_exit(int code)
+{
+    asm volatile("int $0x21" : : "a"(0x4c00 | (code & 0xff)));
     __builtin_unreachable();
 }
