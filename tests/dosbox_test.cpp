@@ -56,12 +56,15 @@ std::string case_stem(size_t index)
     return "C" + std::string(number.size() < 2 ? 1 : 0, '0') + number;
 }
 
-// What LAUNCH.COM reads: the standard-output byte, the command tail and the
-// environment block.
+// What LAUNCH.COM reads: the standard-output byte, the mode and the SP
+// (see dos/launch.cpp), the command tail and the environment block.
 std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env)
+                         const std::vector<std::string>& env, char mode = 'N',
+                         const char* sp = "0000")
 {
     std::string in(1, keep_stdout ? '1' : '0');
+    in += mode;
+    in += sp;
     for (const auto& a : args)
         in += " " + a;
     in += '\0';
@@ -69,6 +72,71 @@ std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
         in += e + '\0';
     in += '\0';
     return in;
+}
+
+// Runs under the rules of DOS kernels that DOSBox does not follow, imitated
+// by the launcher's modes. called: the INT 21h functions ORVIK called, in
+// order, or nullptr where they are not recorded.
+struct RuleCase {
+    const char* stem;
+    char mode;
+    const char* sp;
+    std::vector<std::string> env;
+    std::string out;
+    std::string err;
+    const char* status;
+    const char* called;
+};
+
+const RuleCase rule_cases[] = {
+    // DOS 1: one line through function 09h, then INT 20h; nothing it refuses.
+    {"R1", '1', "0000", {"USER1=A:", "PATH=C:\\"}, "ORVIK needs DOS 2.0 or later.\r\n", "", "0",
+     "\x30\x09"},
+    // A Ctrl-Z in a value, to the console: the rest of the report still shows.
+    // ORVIK asks once what handle 1 is, writes its two buffers and exits.
+    {"R2", 'Z', "0000", {"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"},
+     BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
+     "\r\nSearch path is C:\\\r\n",
+     "", "0", "\x30\x44\x40\x40\x4c"},
+    // Less than 64 KiB free: DOS starts a .COM with SP at the top of what it
+    // got. 4 KiB is enough for ORVIK; at 2.5 KiB its stack would run into its
+    // data (the floor is the end of its data plus 1 KiB, about 3 KiB now).
+    {"R3", 'S', "1000", {"USER1=A:", "PATH=C:\\"},
+     BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", "0", nullptr},
+    {"R4", 'S', "0A00", {"USER1=A:", "PATH=C:\\"}, "", "ORVIK: not enough memory\r\n", "1",
+     nullptr},
+};
+
+// A full floppy: each image keeps exactly one free cluster (1 KiB), since
+// DOSBox 0.74 writes into the root directory of an image with none. The
+// report is 112 bytes and the PATH value: 1,112 bytes do not fit, 1,024 do.
+struct FloppyCase {
+    const char* stem;
+    char drive;
+    size_t path_length;
+    std::string out;
+    std::string err;
+    const char* status;
+};
+
+const FloppyCase floppy_cases[] = {
+    {"F1", 'A', 1000,
+     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(914, 'x'),
+     "ORVIK: write error\r\n", "1"},
+    {"F2", 'B', 912,
+     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(912, 'x') +
+         "\r\n",
+     "", "0"},
+};
+
+fs::path floppy(const FloppyCase& c)
+{
+    return fs::path(DOSBOX_FOLDER) / (std::string(c.stem) + ".IMG");
+}
+
+bool run(const std::string& command)
+{
+    return std::system(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + command).c_str()) == 0;
 }
 
 constexpr char config[] = R"([sdl]
@@ -127,16 +195,41 @@ public:
             autoexec += "LAUNCH " + case_stem(i) + " > " + case_stem(i) + ".OUT\n";
         }
         write_file(drive_c / "W1.IN", launch_input(false, {}, {"USER1=A:", "PATH=C:\\"}));
-        autoexec += "LAUNCH W1 > W1.OUT\nexit\n";
+        autoexec += "LAUNCH W1 > W1.OUT\n";
+
+        floppies_made = true;
+        for (const FloppyCase& c : floppy_cases) {
+            const std::string image = floppy(c).string();
+            floppies_made = floppies_made &&
+                            run("mkfs.fat -C '" + image + "' 360 >/dev/null && "
+                                "free=$(mdir -i '" + image + "' :: | sed -n 's/ bytes free//p' | tr -d ' ') && "
+                                "head -c $((free - 1024)) /dev/zero > '" + image + ".fill' && "
+                                "mcopy -i '" + image + "' '" + image + ".fill' ::FILL.DAT");
+            write_file(drive_c / (std::string(c.stem) + ".IN"),
+                       launch_input(true, {}, {"PATH=" + std::string(c.path_length, 'x')}));
+            autoexec += std::string("imgmount ") + c.drive + " \"" + image + "\" -t floppy\n" +
+                        "LAUNCH " + c.stem + " > " + c.drive + ":\\" + c.stem + ".OUT\n";
+        }
+
+        // Last, since a fault here may hang DOS: the timeout bounds it.
+        for (const RuleCase& c : rule_cases) {
+            write_file(drive_c / (std::string(c.stem) + ".IN"),
+                       launch_input(true, {}, c.env, c.mode, c.sp));
+            autoexec += std::string("LAUNCH ") + c.stem + " > " + c.stem + ".OUT\n";
+        }
+        autoexec += "exit\n";
         write_file(fs::path(DOSBOX_FOLDER) / "dosbox.conf", config + autoexec);
 
         // DOSBox exits 0 whatever happened; the files tell what ran.
         std::string command = "cd \"" DOSBOX_FOLDER "\" && HOME=\"" DOSBOX_FOLDER "/home\""
                               " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"
-                              " timeout 300 dosbox -conf dosbox.conf >dosbox.log 2>&1";
+                              " timeout 120 dosbox -conf dosbox.conf >dosbox.log 2>&1";
         started = std::system("command -v dosbox >/dev/null") == 0;
         if (started)
             started = std::system(command.c_str()) == 0;
+        for (const FloppyCase& c : floppy_cases)
+            run("mcopy -n -i '" + floppy(c).string() + "' ::" + c.stem + ".OUT '" +
+                (drive_c / (std::string(c.stem) + ".OUT")).string() + "'");
     }
 
     void SetUp() override
@@ -146,9 +239,11 @@ public:
     }
 
     static bool started;
+    static bool floppies_made;
 };
 
 bool DosBox::started = false;
+bool DosBox::floppies_made = false;
 
 TEST_F(DosBox, ReportCasesThroughTheLauncher)
 {
@@ -166,6 +261,31 @@ TEST_F(DosBox, ClosedStandardOutputIsAWriteError)
     EXPECT_EQ(slurp(drive_c / "W1.OUT"), "");
     EXPECT_EQ(slurp(drive_c / "W1.ERR"), "ORVIK: write error\r\n");
     EXPECT_EQ(slurp(drive_c / "W1.ST"), "1");
+}
+
+TEST_F(DosBox, FullFloppy)
+{
+    ASSERT_TRUE(floppies_made) << "mkfs.fat and mtools are needed; ./test.sh installs them";
+    for (const FloppyCase& c : floppy_cases) {
+        SCOPED_TRACE(c.stem);
+        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".OUT")), c.out);
+        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".ERR")), c.err);
+        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".ST")), c.status);
+    }
+}
+
+TEST_F(DosBox, RulesDosBoxDoesNotFollow)
+{
+    for (const RuleCase& c : rule_cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string stem = c.stem;
+        EXPECT_EQ(slurp(drive_c / (stem + ".OUT")), c.out);
+        EXPECT_EQ(slurp(drive_c / (stem + ".ERR")), c.err);
+        EXPECT_EQ(slurp(drive_c / (stem + ".ST")), c.status);
+        if (c.called) {
+            EXPECT_EQ(slurp(drive_c / (stem + ".FN")), c.called);
+        }
+    }
 }
 
 TEST_F(DosBox, StartedFromTheDosPrompt)

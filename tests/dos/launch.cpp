@@ -1,39 +1,59 @@
 // LAUNCH.COM: runs ORVIK.COM under DOS with an exact environment, which
 // COMMAND.COM's SET cannot make (it upper-cases names, drops empty values,
-// expands '%' and never makes duplicates or entries without '=').
+// expands '%' and never makes duplicates or entries without '='), and under
+// rules of DOS kernels that DOSBox does not follow.
 //
 //   LAUNCH NAME
 //
 // reads NAME.IN, runs ORVIK.COM with NAME.ERR as its standard error and the
 // launcher's own standard output, and writes the child's exit code in
-// decimal to NAME.ST. NAME.IN holds: one byte, '1' to pass standard output
-// on or '0' to close it first; the command tail, ended by a NUL; then the
-// environment block itself (entries ended by a NUL, then one more NUL).
+// decimal to NAME.ST. NAME.IN holds:
+//   - one byte: '1' to pass standard output on, '0' to close it first;
+//   - one byte, the mode: 'N' plain DOSBox; '1' DOS 1 call rules; 'Z'
+//     standard output as a console in cooked mode; 'S' a lowered stack;
+//   - four hex digits: the child's starting SP in mode 'S';
+//   - the command tail, ended by a NUL;
+//   - the environment block itself (entries ended by a NUL, then one more).
+// In modes '1' and 'Z' every INT 21h function the child calls is recorded,
+// one byte each (AH), in NAME.FN.
 #include "dos_machine.h"
 #include "platform.h"
 
 #include <stdint.h>
 
 extern "C" {
-// The EXEC parameter block (INT 21h function 4B00h).
+// The EXEC parameter block (INT 21h function 4B01h, load without running):
+// DOS fills in the child's starting SS:SP and CS:IP.
 struct [[gnu::packed]] ExecParams {
     uint16_t environment;
     uint16_t tail_offset, tail_segment;
     uint16_t fcb1_offset, fcb1_segment;
     uint16_t fcb2_offset, fcb2_segment;
-} launch_params;
-extern const char launch_program[] = "ORVIK.COM";
+    uint16_t sp, ss;
+    uint16_t ip, cs;
+};
+[[gnu::used]] ExecParams launch_params;
+[[gnu::used]] extern const char launch_program[] = "ORVIK.COM";
+[[gnu::used]] char hook_mode;        // the mode byte; '1' and 'Z' hook INT 21h
+[[gnu::used]] uint16_t child_sp;     // 0 for the SP DOS chose
+[[gnu::used]] uint8_t called[64];    // AH of each INT 21h call the child made
+[[gnu::used]] uint16_t called_count;
 
-// Runs launch_program with launch_params; the child's exit code, or -1 when
-// DOS could not start it.
+// Loads and starts launch_program with launch_params; the child's exit
+// code, or -1 when DOS could not load it.
 int run_child();
 }
 
-// DOS 2 keeps no register across EXEC, the stack included, and DOSBox
-// restores only 16-bit halves: everything is reloaded from CS afterwards.
+// Loading with 4B01h leaves the start to us, so the child can get another
+// SP, and our INT 21h hook goes in only once DOS has loaded it. The child's
+// PSP is told to end it here. DOS keeps no register of ours across the
+// child's run, the stack included, and DOSBox restores only 16-bit halves:
+// everything is reloaded from CS afterwards.
 asm(R"(
     .pushsection .data
 saved_esp:
+    .long   0
+old21:
     .long   0
     .popsection
     .text
@@ -46,8 +66,48 @@ run_child:
     movl    %esp, %cs:saved_esp
     movw    $launch_program, %dx
     movw    $launch_params, %bx
-    movw    $0x4b00, %ax
+    movw    $0x4b01, %ax
     int     $0x21
+    movw    %cs, %bx
+    movw    %bx, %ds
+    movw    %bx, %es
+    movl    $-1, %eax
+    jc      .Lreturn
+
+    movw    launch_params+20, %es          # a .COM's code segment is its PSP
+    movw    $.Lchild_ended, %es:0x0a       # the PSP's termination address
+    movw    %bx, %es:0x0c
+    cmpb    $'1', hook_mode
+    je      .Lhook
+    cmpb    $'Z', hook_mode
+    jne     .Lstart
+.Lhook:
+    movw    $0x3521, %ax
+    int     $0x21
+    movw    %bx, old21
+    movw    %es, old21+2
+    movw    $hook21, %dx
+    movw    $0x2521, %ax
+    int     $0x21
+.Lstart:
+    movw    launch_params+14, %cx          # SP, with the starting AX on top
+    addw    $2, %cx
+    cmpw    $0, child_sp
+    je      1f
+    movw    child_sp, %cx
+1:
+    movw    launch_params+16, %dx
+    movw    launch_params+20, %bx
+    cli
+    movw    %dx, %ss
+    movzwl  %cx, %esp
+    sti
+    movw    %bx, %ds
+    movw    %bx, %es
+    xorw    %ax, %ax
+    ljmpw   *%cs:launch_params+18
+
+.Lchild_ended:
     movw    %cs, %bx
     cli
     movw    %bx, %ss
@@ -55,17 +115,96 @@ run_child:
     sti
     movw    %bx, %ds
     movw    %bx, %es
-    movl    $-1, %eax
-    jc      1f
+    movl    old21, %eax                    # unhooked in the vector table itself,
+    testl   %eax, %eax                     # where the hook cannot see it
+    jz      2f
+    xorw    %bx, %bx
+    movw    %bx, %fs
+    movl    %eax, %fs:0x84
+2:
     movb    $0x4d, %ah
     int     $0x21
     movzbl  %al, %eax
-1:
+.Lreturn:
     popl    %edi
     popl    %esi
     popl    %ebx
     popl    %ebp
     retl
+
+    .code16
+hook21:
+    pushw   %bx
+    movw    %cs:called_count, %bx
+    cmpw    $64, %bx
+    jae     1f
+    movb    %ah, %cs:called(%bx)
+    incw    %cs:called_count
+1:
+    popw    %bx
+    cmpb    $'1', %cs:hook_mode
+    je      .Ldos1
+    cmpw    $1, %bx
+    jne     .Lchain
+    cmpw    $0x4400, %ax
+    je      .Lconsole_info
+    cmpb    $0x40, %ah
+    je      .Lconsole_write
+.Lchain:
+    ljmpw   *%cs:old21
+
+    # MS-DOS 1.25's dispatcher has nothing above function 2Eh: it answers
+    # with AL = 0, changes nothing else and returns.
+.Ldos1:
+    cmpb    $0x2e, %ah
+    jbe     .Lchain
+    movb    $0, %al
+    iretw
+
+    # Handle 1 as MS-DOS 2.0's console in cooked mode. IOCTL 4400h gives
+    # 80D3h: a character device (bit 7), console output, bit 5 (raw) clear.
+.Lconsole_info:
+    movw    $0x80d3, %dx
+    movw    %dx, %ax
+    clc
+    sti
+    lretw   $2
+
+    # A write to a cooked character device ends at its first Ctrl-Z and
+    # returns the count of bytes before it; the Ctrl-Z is not shown.
+.Lconsole_write:
+    pushw   %cx
+    pushw   %di
+    pushw   %es
+    pushw   %ds
+    popw    %es
+    movw    %dx, %di
+    movb    $0x1a, %al
+    cld
+    jcxz    .Lno_ctrl_z
+    repne scasb
+    jne     .Lno_ctrl_z
+    leaw    -1(%di), %cx
+    subw    %dx, %cx
+    popw    %es
+    popw    %di
+    movw    $0x4000, %ax
+    jcxz    .Lwrote_none
+    pushfw
+    lcallw  *%cs:old21
+    jmp     .Lwrote
+.Lwrote_none:
+    xorw    %ax, %ax
+.Lwrote:
+    popw    %cx
+    sti
+    lretw   $2
+.Lno_ctrl_z:
+    popw    %es
+    popw    %di
+    popw    %cx
+    jmp     .Lchain
+    .code16gcc
 )");
 
 namespace {
@@ -122,6 +261,28 @@ const char* named(const char* extension)
     finish();
 }
 
+// Creates NAME.extension holding size bytes of data.
+void write_file(const char* extension, const void* data, unsigned size)
+{
+    Registers create{0x3c00, 0, 0, near(named(extension))};
+    if (dos(create))
+        fail("create");
+    if (size != 0)
+        dos_write(create.ax, static_cast<const char*>(data), size);
+    Registers close{0x3e00, create.ax, 0, 0};
+    dos(close);
+}
+
+uint16_t from_hex(const char* digits)
+{
+    uint16_t n = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = digits[i];
+        n = uint16_t(n * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10));
+    }
+    return n;
+}
+
 }  // namespace
 
 int main()
@@ -144,7 +305,10 @@ int main()
     Registers close{0x3e00, open.ax, 0, 0};
     dos(close);
 
-    const char* p = input + 1;
+    hook_mode = input[1];
+    if (hook_mode == 'S')
+        child_sp = from_hex(input + 2);
+    const char* p = input + 6;
     unsigned tail_length = 0;
     while (*p && tail_length + 2 < sizeof tail)
         tail[++tail_length] = *p++;
@@ -167,19 +331,17 @@ int main()
     }
 
     uint16_t cs = code_segment();
-    launch_params = {uint16_t(cs + near(environment) / 16), near(tail), cs, 0x5c, cs, 0x6c, cs};
+    launch_params = {uint16_t(cs + near(environment) / 16), near(tail), cs, 0x5c, cs, 0x6c, cs,
+                     0, 0, 0, 0};
     int code = run_child();
 
     char status[8];
     format_into(status, sizeof status, "%d", code);
-    Registers create_status{0x3c00, 0, 0, near(named("ST"))};
-    if (dos(create_status))
-        fail("create");
     unsigned status_length = 0;
     while (status[status_length])
         ++status_length;
-    dos_write(create_status.ax, status, uint16_t(status_length));
-    Registers close_status{0x3e00, create_status.ax, 0, 0};
-    dos(close_status);
+    write_file("ST", status, status_length);
+    if (hook_mode == '1' || hook_mode == 'Z')
+        write_file("FN", called, *static_cast<volatile uint16_t*>(&called_count));
     finish();
 }
