@@ -226,7 +226,7 @@ public:
                               " timeout 120 dosbox -conf dosbox.conf >dosbox.log 2>&1";
         started = std::system("command -v dosbox >/dev/null") == 0;
         if (started)
-            started = std::system(command.c_str()) == 0;
+            finished = std::system(command.c_str()) == 0;
         for (const FloppyCase& c : floppy_cases)
             run("mcopy -n -i '" + floppy(c).string() + "' ::" + c.stem + ".OUT '" +
                 (drive_c / (std::string(c.stem) + ".OUT")).string() + "'");
@@ -234,15 +234,19 @@ public:
 
     void SetUp() override
     {
-        ASSERT_TRUE(started) << "DOSBox is missing or did not finish; see " DOSBOX_FOLDER
-                                "/dosbox.log. ./test.sh installs it.";
+        ASSERT_TRUE(started) << "DOSBox is missing; ./test.sh installs it.";
+        // A case that crashes DOSBox or hangs it until the timeout fails here;
+        // the cases that ran before it are still checked.
+        EXPECT_TRUE(finished) << "DOSBox crashed or hung; see " DOSBOX_FOLDER "/dosbox.log";
     }
 
     static bool started;
+    static bool finished;
     static bool floppies_made;
 };
 
 bool DosBox::started = false;
+bool DosBox::finished = false;
 bool DosBox::floppies_made = false;
 
 TEST_F(DosBox, ReportCasesThroughTheLauncher)

@@ -1,0 +1,58 @@
+# What `cmake --install` puts in place, and the Debian package CPack makes of
+# the same rules: the program, stripped, and its manual page, gzipped; for the
+# package alone (component "debian"), the copyright, the changelog and the
+# lintian override that Debian expects beside them.
+include(GNUInstallDirs)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# gzip_file(IN OUT): OUT is IN compressed with gzip -9n, which stores no name
+# and no time, so the same text always gives the same bytes.
+function(gzip_file in out)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${in} ${out}
+    DEPENDS ${in}
+    COMMENT "Compressing ${out}"
+    VERBATIM)
+endfunction()
+
+set(ORVIK_MAN_GZ ${PROJECT_BINARY_DIR}/orvik.1.gz)
+set(ORVIK_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.gz)
+gzip_file(${PROJECT_SOURCE_DIR}/doc/orvik.1 ${ORVIK_MAN_GZ})
+gzip_file(${PROJECT_SOURCE_DIR}/doc/changelog ${ORVIK_CHANGELOG_GZ})
+add_custom_target(orvik_docs ALL DEPENDS ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ})
+
+install(TARGETS orvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvik)
+# Symbols and the compiler's .comment are of no use to whoever runs it.
+install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvik\" COMMAND_ERROR_IS_FATAL ANY)"
+  COMPONENT orvik)
+install(FILES ${ORVIK_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT orvik)
+
+install(FILES doc/copyright ${ORVIK_CHANGELOG_GZ}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvik COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES doc/orvik.lintian-overrides RENAME orvik
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION [[
+ORVIK reads the user-number mapping held in the environment variables
+USER1 to USER32 and the file search path held in CPMPATH and PATH, and
+writes a short fixed-format report of them. It is a companion for people
+who run an old DOS environment; the same source builds ORVIK.COM for DOS.]])
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ORVIK authors <orvik@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)   # static: it needs no library
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL orvik debian)
+set(CPACK_STRIP_FILES OFF)                # done by the install rule above
+include(CPack)

@@ -1,0 +1,49 @@
+# `cmake --build BUILD --target packages` writes both releases into BUILD:
+#   orvik_VERSION_ARCH.deb   CPack's DEB generator over the install rules;
+#   ORVIK.ZIP                a FreeDOS package made with Info-ZIP (see
+#                            dos_package.cmake), when ORVIK.COM is built.
+# Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
+# the same sources give the same bytes.
+
+execute_process(COMMAND dpkg --print-architecture
+  OUTPUT_VARIABLE ORVIK_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT ORVIK_DEB_ARCH)
+  set(ORVIK_DEB_ARCH unknown)
+endif()
+set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${ORVIK_DEB_ARCH}.deb)
+set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/ORVIK.ZIP)
+
+add_custom_command(
+  OUTPUT ${ORVIK_DEB}
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ORVIK_RELEASE_EPOCH}
+          ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+  DEPENDS orvik ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/doc/copyright
+          ${PROJECT_SOURCE_DIR}/doc/orvik.lintian-overrides
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Making ${ORVIK_DEB}"
+  VERBATIM)
+set(packages ${ORVIK_DEB})
+
+if(ORVIK_DOS)
+  # Everything needed to rebuild, for SOURCE\ORVIK\SOURCES.ZIP.
+  file(GLOB_RECURSE ORVIK_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/* ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/doc/*
+    ${PROJECT_SOURCE_DIR}/tests/* ${PROJECT_SOURCE_DIR}/bench/*)
+  list(APPEND ORVIK_SOURCES CMakeLists.txt LICENSE README.md test.sh .ci/run)
+  list(SORT ORVIK_SOURCES)
+  list(TRANSFORM ORVIK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE source_paths)
+  string(REPLACE ";" "|" sources_arg "${ORVIK_SOURCES}")
+  add_custom_command(
+    OUTPUT ${ORVIK_ZIP}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/dos-package
+            -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP} -DSOURCES=${sources_arg}
+            -DPROJECT_VERSION=${PROJECT_VERSION} -DORVIK_RELEASE_DATE=${ORVIK_RELEASE_DATE}
+            -DORVIK_RELEASE_EPOCH=${ORVIK_RELEASE_EPOCH}
+            -P ${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake
+    DEPENDS orvik_com ${PROJECT_BINARY_DIR}/ORVIK.COM ${source_paths}
+    COMMENT "Making ${ORVIK_ZIP}"
+    VERBATIM)
+  list(APPEND packages ${ORVIK_ZIP})
+endif()
+
+add_custom_target(packages DEPENDS ${packages})
