@@ -6,16 +6,12 @@
 // the environment block itself and records the exit code; a few runs start
 // straight from COMMAND.COM, as a user would.
 #include "cases.h"
+#include "dosbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
@@ -33,21 +29,6 @@ std::string crlf(const std::string& text)
         out += c;
     }
     return out;
-}
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "(no file " + path.filename().string() + ")";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string case_stem(size_t index)
@@ -139,35 +120,6 @@ bool run(const std::string& command)
     return std::system(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + command).c_str()) == 0;
 }
 
-constexpr char config[] = R"([sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[ipx]
-ipx=false
-[autoexec]
-)";
 
 class DosBox : public testing::Test {
 public:
@@ -175,7 +127,6 @@ public:
     {
         fs::remove_all(DOSBOX_FOLDER);
         fs::create_directories(drive_c);
-        fs::create_directories(fs::path(DOSBOX_FOLDER) / "home");
         fs::copy_file(ORVIK_COM, drive_c / "ORVIK.COM");
         fs::copy_file(LAUNCH_COM, drive_c / "LAUNCH.COM");
 
@@ -218,15 +169,9 @@ public:
             autoexec += std::string("LAUNCH ") + c.stem + " > " + c.stem + ".OUT\n";
         }
         autoexec += "exit\n";
-        write_file(fs::path(DOSBOX_FOLDER) / "dosbox.conf", config + autoexec);
-
-        // DOSBox exits 0 whatever happened; the files tell what ran.
-        std::string command = "cd \"" DOSBOX_FOLDER "\" && HOME=\"" DOSBOX_FOLDER "/home\""
-                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"
-                              " timeout 120 dosbox -conf dosbox.conf >dosbox.log 2>&1";
-        started = std::system("command -v dosbox >/dev/null") == 0;
+        started = dosbox_installed();
         if (started)
-            finished = std::system(command.c_str()) == 0;
+            finished = run_dosbox(DOSBOX_FOLDER, autoexec);
         for (const FloppyCase& c : floppy_cases)
             run("mcopy -n -i '" + floppy(c).string() + "' ::" + c.stem + ".OUT '" +
                 (drive_c / (std::string(c.stem) + ".OUT")).string() + "'");

@@ -1,0 +1,77 @@
+// Running DOS programs under DOSBox, headless, for the tests: one start runs
+// a whole autoexec, and the files it leaves behind tell what ran.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(no file " + path.filename().string() + ")";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline bool dosbox_installed()
+{
+    return std::system("command -v dosbox >/dev/null") == 0;
+}
+
+// No sound, no serial ports, nothing that waits for a device.
+constexpr char config[] = R"([sdl]
+output=surface
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[ipx]
+ipx=false
+[autoexec]
+)";
+
+// Runs DOSBox in folder (its config, its HOME and its log go there) with
+// these autoexec lines, which should end with "exit". DOSBox itself exits 0
+// whatever its programs did, so true means only that it neither crashed nor
+// hung past the timeout.
+inline bool run_dosbox(const fs::path& folder, const std::string& autoexec, int timeout = 120)
+{
+    fs::create_directories(folder / "home");
+    write_file(folder / "dosbox.conf", config + autoexec);
+    const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
+                                "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
+                                std::to_string(timeout) +
+                                " dosbox -conf dosbox.conf >dosbox.log 2>&1";
+    return std::system(command.c_str()) == 0;
+}
