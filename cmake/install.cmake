@@ -4,6 +4,11 @@
 # lintian override that Debian expects beside them.
 include(GNUInstallDirs)
 
+# CPack builds nothing itself: the packages target depends on what it packs,
+# and with the tests in the build that target is part of "all", which CPack
+# would otherwise build again from inside itself.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
