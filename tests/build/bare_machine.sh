@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The README's run command where only g++ and CMake are installed: GoogleTest,
+# clang, DOSBox and lintian are hidden in a private mount namespace, which
+# nothing outside this script sees. It must build and run orvik and build
+# ORVIK.COM. Needs root for the namespace; exits 77 (skipped) without it.
+#
+#   bare_machine.sh SOURCE_DIR WORK_DIR
+set -euo pipefail
+src=$1
+work=$2
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+  echo "skipped: hiding installed tools takes root and unshare"
+  exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work"
+
+exec unshare -m bash -euo pipefail -s "$src" "$work" <<'BARE'
+src=$1
+work=$2
+shopt -s nullglob
+for folder in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/lib/*/cmake/GTest \
+              /usr/lib/llvm-*; do
+  mount -t tmpfs none "$folder"
+done
+for file in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/bin/dosbox /usr/bin/lintian; do
+  mount --bind /dev/null "$file"
+done
+for tool in clang++ dosbox lintian; do
+  path=$(command -v "$tool" || true)
+  if [ -n "$path" ] && [ -f "$path" ] && [ -x "$path" ]; then
+    echo "FAIL: $tool is still there"
+    exit 1
+  fi
+done
+[ ! -e /usr/include/gtest/gtest.h ] || { echo "FAIL: GoogleTest is still there"; exit 1; }
+echo "hidden: GoogleTest, clang, dosbox, lintian"
+
+set -x
+cmake -S "$src" -B "$work/build" > "$work/configure.log"
+cmake --build "$work/build" > "$work/build.log"
+out=$(env -i USER1=A: PATH='C:\DOS' "$work/build/orvik")
+set +x
+expected=$(printf 'ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n\tUser  1 = A:                  \nSearch path is C:\\DOS')
+if [ "$out" != "$expected" ]; then
+  printf 'FAIL: orvik wrote\n%s\n' "$out"
+  exit 1
+fi
+if [ ! -s "$work/build/ORVIK.COM" ]; then
+  echo "FAIL: no ORVIK.COM"
+  exit 1
+fi
+grep 'ORVIK.COM:' "$work/build.log"
+echo "ok: orvik runs and ORVIK.COM is built"
+BARE
