@@ -3,8 +3,9 @@
 // to a file of its own in the folder mounted as drive C:.
 //
 // Exact environments come from LAUNCH.COM (see dos/launch.cpp), which builds
-// the environment block itself and records the exit code; a few runs start
-// straight from COMMAND.COM, as a user would.
+// the environment block itself, records the exit code and can imitate DOS
+// kernels where DOSBox is lenient; a few runs start straight from
+// COMMAND.COM, as a user would, and two write to full floppy images.
 #include "cases.h"
 #include "dosbox.h"
 

@@ -10,7 +10,9 @@
 // decimal to NAME.ST. NAME.IN holds:
 //   - one byte: '1' to pass standard output on, '0' to close it first;
 //   - one byte, the mode: 'N' plain DOSBox; '1' DOS 1 call rules; 'Z'
-//     standard output as a console in cooked mode; 'S' a lowered stack;
+//     standard output as a console in cooked mode; 'S' a lowered stack, as
+//     DOS 2 and later start a .COM when less than 64 KiB is free (SP at the
+//     top of the block they got, where DOSBox always gives FFFEh);
 //   - four hex digits: the child's starting SP in mode 'S';
 //   - the command tail, ended by a NUL;
 //   - the environment block itself (entries ended by a NUL, then one more).
