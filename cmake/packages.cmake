@@ -5,12 +5,7 @@
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
 # the same sources give the same bytes.
 
-execute_process(COMMAND dpkg --print-architecture
-  OUTPUT_VARIABLE ORVIK_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT ORVIK_DEB_ARCH)
-  set(ORVIK_DEB_ARCH unknown)
-endif()
-set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${ORVIK_DEB_ARCH}.deb)
+set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/ORVIK.ZIP)
 
 add_custom_command(
