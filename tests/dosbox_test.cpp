@@ -195,22 +195,28 @@ bool DosBox::started = false;
 bool DosBox::finished = false;
 bool DosBox::floppies_made = false;
 
+// What one run through LAUNCH.COM left behind: its standard output, its
+// standard error and its exit code.
+void expect_launched(const std::string& stem, const std::string& out, const std::string& err,
+                     const std::string& status)
+{
+    EXPECT_EQ(slurp(drive_c / (stem + ".OUT")), out);
+    EXPECT_EQ(slurp(drive_c / (stem + ".ERR")), err);
+    EXPECT_EQ(slurp(drive_c / (stem + ".ST")), status);
+}
+
 TEST_F(DosBox, ReportCasesThroughTheLauncher)
 {
     for (size_t i = 0; i < report_cases.size(); ++i) {
         const ReportCase& c = report_cases[i];
         SCOPED_TRACE(std::string(c.name) + " (" + case_stem(i) + ")");
-        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".OUT")), crlf(c.out));
-        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".ERR")), crlf(c.err));
-        EXPECT_EQ(slurp(drive_c / (case_stem(i) + ".ST")), std::to_string(c.status));
+        expect_launched(case_stem(i), crlf(c.out), crlf(c.err), std::to_string(c.status));
     }
 }
 
 TEST_F(DosBox, ClosedStandardOutputIsAWriteError)
 {
-    EXPECT_EQ(slurp(drive_c / "W1.OUT"), "");
-    EXPECT_EQ(slurp(drive_c / "W1.ERR"), "ORVIK: write error\r\n");
-    EXPECT_EQ(slurp(drive_c / "W1.ST"), "1");
+    expect_launched("W1", "", "ORVIK: write error\r\n", "1");
 }
 
 TEST_F(DosBox, FullFloppy)
@@ -218,9 +224,7 @@ TEST_F(DosBox, FullFloppy)
     ASSERT_TRUE(floppies_made) << "mkfs.fat and mtools are needed; ./test.sh installs them";
     for (const FloppyCase& c : floppy_cases) {
         SCOPED_TRACE(c.stem);
-        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".OUT")), c.out);
-        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".ERR")), c.err);
-        EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".ST")), c.status);
+        expect_launched(c.stem, c.out, c.err, c.status);
     }
 }
 
@@ -228,12 +232,9 @@ TEST_F(DosBox, RulesDosBoxDoesNotFollow)
 {
     for (const RuleCase& c : rule_cases) {
         SCOPED_TRACE(c.stem);
-        const std::string stem = c.stem;
-        EXPECT_EQ(slurp(drive_c / (stem + ".OUT")), c.out);
-        EXPECT_EQ(slurp(drive_c / (stem + ".ERR")), c.err);
-        EXPECT_EQ(slurp(drive_c / (stem + ".ST")), c.status);
+        expect_launched(c.stem, c.out, c.err, c.status);
         if (c.called) {
-            EXPECT_EQ(slurp(drive_c / (stem + ".FN")), c.called);
+            EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".FN")), c.called);
         }
     }
 }

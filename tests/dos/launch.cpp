@@ -343,6 +343,7 @@ int main()
     while (status[status_length])
         ++status_length;
     write_file("ST", status, status_length);
+    // The hook counted behind the compiler's back, in assembly.
     if (hook_mode == '1' || hook_mode == 'Z')
         write_file("FN", called, *static_cast<volatile uint16_t*>(&called_count));
     finish();
