@@ -109,6 +109,24 @@ char peek(const char* p)
     return c;
 }
 
+const char* skip_string(const char* p)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    uint16_t segment = uint16_t(address >> 16);
+    uint16_t offset = uint16_t(address);
+    uint16_t most = 0xffff;
+    // ES is the compiler's (its own string instructions use it): borrowed
+    // here and given back.
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "repne scasb %%es:(%%di)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(most)
+                 : "a"(0), "r"(segment)
+                 : "memory", "cc");
+    return reinterpret_cast<const char*>(uintptr_t(segment) << 16 | offset);
+}
+
 int dos_write(int handle, const char* data, unsigned size)
 {
     uint16_t written;

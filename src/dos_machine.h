@@ -17,6 +17,11 @@ int dos_device_info(int handle);
 // (an environment value): see far_string in dos_machine.cpp.
 char peek(const char* p);
 
+// The address just past the NUL that ends the string at p, a far string
+// outside the program's own segment (an environment entry). The CPU's string
+// scan finds it, without a call a byte; the string must end in its segment.
+const char* skip_string(const char* p);
+
 // The environment block ("NAME=value\0" entries ended by an empty one), or
 // nullptr when the program has none.
 const char* dos_environment();

@@ -79,12 +79,6 @@ void put(Sink& to, char c)
         *to.at++ = c;
 }
 
-void pad(Sink& to, int count)
-{
-    for (; count > 0; --count)
-        put(to, ' ');
-}
-
 // printf's %s and %d with the '-' flag and a field width, padded with
 // blanks; nothing else. Any other character after a '%' is written as itself,
 // so "%%" gives "%".
@@ -127,12 +121,12 @@ void vformat(Sink& to, const char* f, va_list args)
             break;
         }
 
-        if (!left)
-            pad(to, width - length);
-        for (int i = 0; i < length; ++i)
-            put(to, peek(text + i));
-        if (left)
-            pad(to, width - length);
+        // The field: the text and the blanks that fill it out to its
+        // width, the blanks counted here at negative places when they come
+        // first and at places past the text when they come last.
+        int fill = width > length ? width - length : 0;
+        for (int i = left ? 0 : -fill, end = i + length + fill; i < end; ++i)
+            put(to, i < 0 || i >= length ? ' ' : peek(text + i));
     }
 }
 
@@ -161,8 +155,7 @@ void format_into(char* buf, size_t size, const char* format, ...)
 
 const char* find_entry(const char* block, const char* name)
 {
-    for (const char* entry = block; peek(entry); ) {
-        const char* p = entry;
+    for (const char* p = block; peek(p); ) {
         const char* n = name;
         while (*n && peek(p) == *n) {
             ++p;
@@ -170,16 +163,89 @@ const char* find_entry(const char* block, const char* name)
         }
         if (!*n && peek(p) == '=')
             return p + 1;
-        while (peek(entry++)) {
+        while (peek(p++)) {   // the rest of the entry
         }
     }
     return nullptr;
 }
 
+namespace {
+
+// The names the report asks for, each with a slot of its own: USER1 to
+// USER32 in 1 to 32, then CPMPATH and PATH.
+// Pointers, so that the linker can share the texts with the report's own.
+constexpr const char* user_name = "USER%d";
+constexpr const char* cpmpath = "CPMPATH";
+constexpr const char* path = "PATH";
+constexpr int max_user = 32;
+constexpr int cpmpath_slot = max_user + 1;
+constexpr int path_slot = max_user + 2;
+constexpr unsigned longest_name = 7;   // CPMPATH
+
+// The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
+// scan for each would read the block 34 times over, seconds on a slow 386.
+// So the first lookup reads the whole block once and keeps where the first
+// entry of each of the report's names has its value.
+char user_names[max_user + 1][longest_name + 1];
+const char* first_value[path_slot + 1];
+
+bool same(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The slot of a name, or 0 when it is none of the report's.
+int slot_of(const char* name)
+{
+    int slot = path_slot;
+    while (slot && !same(name, slot <= max_user ? user_names[slot] : slot == cpmpath_slot ? cpmpath : path))
+        --slot;
+    return slot;
+}
+
+// One pass. Each entry's name is read only as far as it could still be one
+// of the report's, and the rest of the entry is skipped by the machine's own
+// string scan.
+void read_environment(const char* p)
+{
+    for (int user = 1; user <= max_user; ++user)
+        format_into(user_names[user], sizeof user_names[user], user_name, user);
+
+    for (;;) {
+        char name[longest_name + 1];
+        unsigned length = 0;
+        char c;
+        while ((c = peek(p++)) != '\0' && c != '=' && length < longest_name)
+            name[length++] = c;
+        name[length] = '\0';
+        if (c == '=') {
+            // Slot 0 gathers every other name and is never read.
+            const char*& first = first_value[slot_of(name)];
+            if (!first)
+                first = p;
+        }
+        if (c)
+            p = skip_string(p);
+        else if (length == 0)   // the empty entry that ends the block
+            break;
+    }
+}
+
+}  // namespace
+
 const char* lookup(const char* name)
 {
     const char* block = dos_environment();
-    return block ? find_entry(block, name) : nullptr;
+    if (!block)
+        return nullptr;
+    if (!user_names[1][0])   // the pass has not made the names yet
+        read_environment(block);
+    int slot = slot_of(name);
+    return slot ? first_value[slot] : find_entry(block, name);
 }
 
 int end_output()

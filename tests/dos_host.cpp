@@ -9,7 +9,15 @@ HostDisk host_disk;
 
 char peek(const char* p)
 {
+    ++host_disk.environment_reads;
     return *p;
+}
+
+const char* skip_string(const char* p)
+{
+    size_t length = std::strlen(p);
+    host_disk.environment_reads += length + 1;
+    return p + length + 1;
 }
 
 int dos_write(int handle, const char* data, unsigned size)
@@ -43,7 +51,7 @@ int dos_device_info(int)
 
 const char* dos_environment()
 {
-    return nullptr;
+    return host_disk.environment;
 }
 
 void dos_exit(int code)

@@ -1,7 +1,7 @@
 // The DOS layer's machine side (dos_machine.h), stood in for on the host so
 // that its runtime (formatter, environment scan, output) runs here: strings
-// are plain memory, and writes land in strings, on a disk that can fill up or
-// fail, or on a character device.
+// are plain memory, with every byte read of them counted, and writes land in
+// strings, on a disk that can fill up or fail, or on a character device.
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ struct HostDisk {
     bool broken = false;                 // every write to handle 1 fails
     int device_info = 0;                 // of handle 1, as INT 21h 4400h gives it; 0 for a file
     int device_queries = 0;              // how often the runtime asked for it
+    const char* environment = nullptr;   // the block dos_environment() gives
+    size_t environment_reads = 0;        // bytes read through peek() and skip_string()
 };
 
 extern HostDisk host_disk;
