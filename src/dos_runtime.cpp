@@ -237,6 +237,14 @@ void read_environment(const char* p)
 
 }  // namespace
 
+void forget_environment()
+{
+    for (auto& name : user_names)
+        name[0] = '\0';
+    for (auto& value : first_value)
+        value = nullptr;
+}
+
 const char* lookup(const char* name)
 {
     const char* block = dos_environment();

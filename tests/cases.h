@@ -14,6 +14,39 @@ struct ReportCase {
     int status = 0;
 };
 
+// The largest environment block DOSBox passes to a child: it refuses one
+// whose closing pair of NULs starts 32,685 bytes or more into it (DOS itself
+// stops at 32 KiB).
+constexpr size_t largest_block = 32686;
+
+// The groups of entries with filler between each two of them: 100-byte
+// entries "Fnnnn=xxx..." and one shorter, so that the environment block
+// (each entry and its NUL, then one more NUL) is exactly largest_block bytes.
+inline std::vector<std::string> large_block(const std::vector<std::vector<std::string>>& groups)
+{
+    size_t wanted = 1;
+    for (const auto& group : groups)
+        for (const auto& entry : group)
+            wanted += entry.size() + 1;
+    size_t gaps = groups.size() - 1;
+    size_t filler = (largest_block - wanted) / gaps;
+    std::vector<std::string> block;
+    int serial = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        block.insert(block.end(), groups[g].begin(), groups[g].end());
+        if (g == gaps)
+            break;
+        size_t left = g + 1 == gaps ? largest_block - wanted - filler * (gaps - 1) : filler;
+        for (; left > 0; ++serial) {
+            size_t size = left >= 107 ? 100 : left;   // never leave less than 7 for a last one
+            std::string name = "F" + std::to_string(10000 + serial).substr(1) + "=";
+            block.push_back(name + std::string(size - 1 - name.size(), 'x'));
+            left -= size;
+        }
+    }
+    return block;
+}
+
 #define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"
 #define BANNER_CRLF "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
 
@@ -129,6 +162,43 @@ inline const std::vector<ReportCase> report_cases = {
      BANNER
      "\tUser  6 = \xe5\x01\x7f\xff                "
      "\nSearch path is \t\n"},
+
+    // Environments as large as DOS holds, with what is wanted at either end,
+    // in the middle, or spread over the whole block.
+    {"LargeBlockWantedFirst", large_block({{"USER1=one", "CPMPATH=c", "PATH=p"}, {}}), {},
+     BANNER
+     "\tUser  1 = one                 "
+     "\nSearch path:   c, then\n"
+     "               p\n"
+     "\n"},
+
+    {"LargeBlockWantedLast",
+     large_block({{}, {"USER1X=x", "USER10=ten", "CPMPATH=c", "USER1=one", "USER32=last", "PATH=p"}}),
+     {},
+     BANNER
+     "\tUser  1 = one                 \tUser 10 = ten                 \n"
+     "\tUser 32 = last                "
+     "\nSearch path:   c, then\n"
+     "               p\n"
+     "\n"},
+
+    {"LargeBlockWantedInTheMiddle", large_block({{}, {"PATH=p", "USER7=seven"}, {}}), {},
+     BANNER
+     "\tUser  7 = seven               "
+     "\nSearch path is p\n"},
+
+    {"LargeBlockLaterDuplicatesFarFromTheFirst",
+     large_block({{"USER3=first", "PATH=one"}, {"USER3=second", "PATH=two", "CPMPATH=late"}}), {},
+     BANNER
+     "\tUser  3 = first               "
+     "\nSearch path:   late, then\n"
+     "               one\n"
+     "\n"},
+
+    {"LargeBlockEndsWithAnEmptyValue", large_block({{"USER2=B:"}, {"PATH="}}), {},
+     BANNER
+     "\tUser  2 = B:                  "
+     "\nSearch path is \n"},
 
     {"ArgumentsAreIgnored", {"USER1=A:", "PATH=C:\\"}, {"/?", "-h", "--version", "USER2=B:"},
      BANNER

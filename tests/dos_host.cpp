@@ -2,21 +2,34 @@
 
 #include "dos_machine.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 HostDisk host_disk;
 
+namespace {
+
+void count_reads(const char* p, size_t bytes)
+{
+    auto at = reinterpret_cast<uintptr_t>(p);
+    auto start = reinterpret_cast<uintptr_t>(host_disk.environment.data());
+    if (at >= start && at < start + host_disk.environment.size())
+        host_disk.environment_reads += bytes;
+}
+
+}  // namespace
+
 char peek(const char* p)
 {
-    ++host_disk.environment_reads;
+    count_reads(p, 1);
     return *p;
 }
 
 const char* skip_string(const char* p)
 {
     size_t length = std::strlen(p);
-    host_disk.environment_reads += length + 1;
+    count_reads(p, length + 1);
     return p + length + 1;
 }
 
@@ -51,7 +64,7 @@ int dos_device_info(int)
 
 const char* dos_environment()
 {
-    return host_disk.environment;
+    return host_disk.environment.empty() ? nullptr : host_disk.environment.data();
 }
 
 void dos_exit(int code)

@@ -1,10 +1,12 @@
 // The DOS layer's machine side (dos_machine.h), stood in for on the host so
 // that its runtime (formatter, environment scan, output) runs here: strings
-// are plain memory, with every byte read of them counted, and writes land in
-// strings, on a disk that can fill up or fail, or on a character device.
+// are plain memory, with every byte read of the environment counted, and
+// writes land in strings, on a disk that can fill up or fail, or on a
+// character device.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HostDisk {
@@ -15,8 +17,8 @@ struct HostDisk {
     bool broken = false;                 // every write to handle 1 fails
     int device_info = 0;                 // of handle 1, as INT 21h 4400h gives it; 0 for a file
     int device_queries = 0;              // how often the runtime asked for it
-    const char* environment = nullptr;   // the block dos_environment() gives
-    size_t environment_reads = 0;        // bytes read through peek() and skip_string()
+    std::string_view environment;        // the block dos_environment() gives, if any
+    size_t environment_reads = 0;        // bytes of it read through peek() and skip_string()
 };
 
 extern HostDisk host_disk;

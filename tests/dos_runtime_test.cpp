@@ -1,6 +1,7 @@
 // The DOS layer's runtime built for the host: its formatter against the
-// host's snprintf, its environment scan against a reference scan, and its
-// text-mode output against a disk that fills up or fails.
+// host's snprintf, its environment scan and lookup against a reference scan,
+// and its text-mode output against a disk that fills up or fails.
+#include "cases.h"
 #include "dos_host.h"
 #include "dos_runtime.h"
 #include "platform.h"
@@ -119,6 +120,59 @@ TEST_P(Scan, MatchesTheReferenceScan)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// lookup() answers from one pass over the block: for each name the report
+// asks for, and for one other, it must agree with the reference scan, and
+// no byte of the block may be read twice.
+void expect_lookups_like_the_reference(const std::string& block, const std::string& other)
+{
+    forget_environment();
+    host_disk.environment = block;
+    host_disk.environment_reads = 0;
+    std::vector<std::string> names;
+    for (int user = 1; user <= 32; ++user)
+        names.push_back("USER" + std::to_string(user));
+    names.insert(names.end(), {"CPMPATH", "PATH"});
+    for (const std::string& name : names) {
+        size_t expected = reference_scan(block, name);
+        EXPECT_EQ(lookup(name.c_str()),
+                  expected == std::string_view::npos ? nullptr : block.data() + expected)
+            << name;
+    }
+    EXPECT_LE(host_disk.environment_reads, block.size()) << "a byte of the block read twice";
+
+    size_t expected = reference_scan(block, other);
+    EXPECT_EQ(lookup(other.c_str()),
+              expected == std::string_view::npos ? nullptr : block.data() + expected)
+        << other;
+    host_disk.environment = {};
+}
+
+TEST_P(Scan, LookupAgreesWithTheReferenceScan)
+{
+    expect_lookups_like_the_reference(GetParam().block, GetParam().lookup);
+}
+
+// The report's own environments, the largest blocks DOS holds among them.
+TEST(Lookup, AgreesWithTheReferenceScanOnEveryReportCase)
+{
+    for (const ReportCase& c : report_cases) {
+        SCOPED_TRACE(c.name);
+        std::string block;
+        for (const std::string& entry : c.env)
+            block += entry + '\0';
+        block += '\0';
+        expect_lookups_like_the_reference(block, "F0001");
+    }
+}
+
+TEST(Lookup, WithoutAnEnvironmentFindsNothing)
+{
+    forget_environment();
+    host_disk.environment = {};
+    EXPECT_EQ(lookup("PATH"), nullptr);
+    EXPECT_EQ(lookup("OTHER"), nullptr);
+}
 
 // The output state lasts for the whole run, as on DOS, so each case runs
 // in a process of its own. Every case prints "a\n\nb\t", its value, "\n" and

@@ -1,6 +1,8 @@
 // libFuzzer target for the DOS layer's runtime, with the host as oracle:
 // format_into against snprintf over formats of the conversions the report
-// uses, and find_entry against the reference scan over any block and name.
+// uses, and find_entry and lookup against the reference scan over any block
+// and name.
+#include "dos_host.h"
 #include "dos_runtime.h"
 #include "platform.h"
 #include "reference_scan.h"
@@ -94,18 +96,61 @@ void check_format(Input& in)
     }
 }
 
-void check_scan(Input& in)
+// Bytes from F8h up stand for the pieces of the names the report asks for,
+// which random bytes would hardly ever spell.
+constexpr const char* pieces[] = {"USER", "CPMPATH", "PATH", "USER1", "USER10", "USER32", "=",
+                                  "0"};
+
+std::string expanded(std::string_view raw)
 {
-    std::string name = in.text(8, false);
-    std::string block(reinterpret_cast<const char*>(in.at), size_t(in.end - in.at));
-    block += std::string(2, '\0');   // a block always ends with an empty entry
-    const char* found = find_entry(block.c_str(), name.c_str());
+    std::string text;
+    for (char c : raw) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0xf8)
+            text += pieces[b - 0xf8];
+        else
+            text += c;
+    }
+    return text;
+}
+
+void expect_found(const char* what, const std::string& block, const std::string& name,
+                  const char* found)
+{
     size_t expected = reference_scan(block, name);
     const char* wanted = expected == std::string_view::npos ? nullptr : block.c_str() + expected;
     if (found != wanted) {
-        std::fprintf(stderr, "scan for \"%s\" disagrees with the reference\n", name.c_str());
+        std::fprintf(stderr, "%s for \"%s\" disagrees with the reference\n", what, name.c_str());
         std::abort();
     }
+}
+
+// find_entry, and lookup with its one pass, on a block made of the rest of
+// the input, repeated up to 16 times to reach the sizes DOS holds.
+void check_scan(Input& in)
+{
+    std::string name = expanded(in.text(8, false));
+    int copies = 1 + in.byte() % 16;
+    std::string body = expanded({reinterpret_cast<const char*>(in.at), size_t(in.end - in.at)});
+    std::string block;
+    for (int i = 0; i < copies; ++i)
+        block += body;
+    block += std::string(2, '\0');   // a block always ends with an empty entry
+
+    expect_found("find_entry", block, name, find_entry(block.c_str(), name.c_str()));
+
+    forget_environment();
+    host_disk.environment = block;
+    host_disk.environment_reads = 0;
+    for (const char* wanted : {"USER1", "USER10", "USER32", "CPMPATH", "PATH"})
+        expect_found("lookup", block, wanted, lookup(wanted));
+    if (host_disk.environment_reads > block.size()) {
+        std::fprintf(stderr, "lookup read %zu bytes of a %zu-byte block\n",
+                     host_disk.environment_reads, block.size());
+        std::abort();
+    }
+    expect_found("lookup", block, name, lookup(name.c_str()));
+    host_disk.environment = {};
 }
 
 }  // namespace

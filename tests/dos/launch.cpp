@@ -12,13 +12,19 @@
 //   - one byte, the mode: 'N' plain DOSBox; '1' DOS 1 call rules; 'Z'
 //     standard output as a console in cooked mode; 'S' a lowered stack, as
 //     DOS 2 and later start a .COM when less than 64 KiB is free (SP at the
-//     top of the block they got, where DOSBox always gives FFFEh);
+//     top of the block they got, where DOSBox always gives FFFEh); 'T' the
+//     child run 20 times over, timed;
 //   - four hex digits: the child's starting SP in mode 'S';
 //   - the command tail, ended by a NUL;
-//   - the environment block itself (entries ended by a NUL, then one more).
+//   - the environment block itself (entries ended by a NUL, then one more),
+//     up to 32 KiB, the most a DOS environment holds. A larger one is not
+//     cut short: the launcher says so and ends with exit code 2.
 // In modes '1' and 'Z' every INT 21h function the child calls is recorded,
-// one byte each (AH), in NAME.FN.
+// one byte each (AH), in NAME.FN. In mode 'T' NAME.TK gets the BIOS clock
+// ticks (18.2 a second of the emulated machine's own time) that the 20 runs
+// took, so a figure does not depend on how busy the host is.
 #include "dos_machine.h"
+#include "dos_runtime.h"
 #include "platform.h"
 
 #include <stdint.h>
@@ -245,8 +251,8 @@ uint8_t psp_byte(uint16_t offset)
     return b;
 }
 
-alignas(16) char environment[4096];
-char input[sizeof environment + 256];
+alignas(16) char environment[32768];
+char header[6];
 char tail[128];
 char base[9];
 char file_name[16];
@@ -260,7 +266,8 @@ const char* named(const char* extension)
 [[noreturn]] void fail(const char* what)
 {
     print("LAUNCH: cannot %s %s\n", what, file_name);
-    finish();
+    end_output();
+    dos_exit(2);
 }
 
 // Creates NAME.extension holding size bytes of data.
@@ -273,6 +280,30 @@ void write_file(const char* extension, const void* data, unsigned size)
         dos_write(create.ax, static_cast<const char*>(data), size);
     Registers close{0x3e00, create.ax, 0, 0};
     dos(close);
+}
+
+// Reads up to size bytes of the open file into buffer: the count read.
+unsigned read_file(uint16_t handle, char* buffer, unsigned size)
+{
+    Registers read{0x3f00, handle, uint16_t(size), near(buffer)};
+    if (dos(read))
+        fail("read");
+    return read.ax;
+}
+
+// The BIOS tick count at 0040:006Ch, low word.
+uint16_t bios_ticks()
+{
+    const char* count = reinterpret_cast<const char*>(uintptr_t(0x40) << 16 | 0x6c);
+    return uint16_t(uint8_t(peek(count)) | uint8_t(peek(count + 1)) << 8);
+}
+
+void write_text(const char* extension, const char* text)
+{
+    unsigned length = 0;
+    while (text[length])
+        ++length;
+    write_file(extension, text, length);
 }
 
 uint16_t from_hex(const char* digits)
@@ -301,24 +332,26 @@ int main()
     Registers open{0x3d00, 0, 0, near(named("IN"))};
     if (dos(open))
         fail("open");
-    Registers read{0x3f00, open.ax, sizeof input, near(input)};
-    if (dos(read))
-        fail("read");
-    Registers close{0x3e00, open.ax, 0, 0};
-    dos(close);
-
-    hook_mode = input[1];
+    if (read_file(open.ax, header, sizeof header) != sizeof header)
+        fail("read the header of");
+    hook_mode = header[1];
     if (hook_mode == 'S')
-        child_sp = from_hex(input + 2);
-    const char* p = input + 6;
+        child_sp = from_hex(header + 2);
+    // The tail a byte at a time, up to its NUL: DOS has room for 126.
     unsigned tail_length = 0;
-    while (*p && tail_length + 2 < sizeof tail)
-        tail[++tail_length] = *p++;
+    char c;
+    while (read_file(open.ax, &c, 1) == 1 && c != '\0') {
+        if (tail_length + 2 == sizeof tail)
+            fail("carry the command tail of");
+        tail[++tail_length] = c;
+    }
     tail[0] = char(tail_length);
     tail[tail_length + 1] = '\r';
-    ++p;
-    for (unsigned i = 0; i < sizeof environment && p < input + read.ax; ++i)
-        environment[i] = *p++;
+    if (read_file(open.ax, environment, sizeof environment) == sizeof environment &&
+        read_file(open.ax, &c, 1) != 0)
+        fail("carry the environment of");
+    Registers close{0x3e00, open.ax, 0, 0};
+    dos(close);
 
     Registers create{0x3c00, 0, 0, near(named("ERR"))};
     if (dos(create))
@@ -327,7 +360,7 @@ int main()
     dos(to_stderr);
     Registers close_err{0x3e00, create.ax, 0, 0};
     dos(close_err);
-    if (input[0] == '0') {
+    if (header[0] == '0') {
         Registers close_stdout{0x3e00, 1, 0, 0};
         dos(close_stdout);
     }
@@ -335,14 +368,21 @@ int main()
     uint16_t cs = code_segment();
     launch_params = {uint16_t(cs + near(environment) / 16), near(tail), cs, 0x5c, cs, 0x6c, cs,
                      0, 0, 0, 0};
-    int code = run_child();
+    int code = -1;
+    if (hook_mode == 'T') {
+        uint16_t start = bios_ticks();
+        for (int run = 0; run < 20; ++run)
+            code = run_child();
+        char ticks[8];
+        format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
+        write_text("TK", ticks);
+    } else {
+        code = run_child();
+    }
 
     char status[8];
     format_into(status, sizeof status, "%d", code);
-    unsigned status_length = 0;
-    while (status[status_length])
-        ++status_length;
-    write_file("ST", status, status_length);
+    write_text("ST", status);
     // The hook counted behind the compiler's back, in assembly.
     if (hook_mode == '1' || hook_mode == 'Z')
         write_file("FN", called, *static_cast<volatile uint16_t*>(&called_count));
