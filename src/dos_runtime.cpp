@@ -23,7 +23,7 @@ constexpr int raw_bit = 0x20;
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
-char out_kind;   // 0 until asked, then 'c' for a cooked character device, 'o' for others
+char out_kind;   // 0 until asked, then 1 for a cooked character device, 2 for others
 
 void flush_output()
 {
@@ -49,9 +49,9 @@ bool to_cooked_device()
 {
     if (out_kind == 0) {
         int info = dos_device_info(standard_output);
-        out_kind = info >= 0 && (info & (device_bit | raw_bit)) == device_bit ? 'c' : 'o';
+        out_kind = info >= 0 && (info & (device_bit | raw_bit)) == device_bit ? 1 : 2;
     }
-    return out_kind == 'c';
+    return out_kind == 1;
 }
 
 // The one place a line end becomes CR LF.
@@ -172,8 +172,8 @@ const char* find_entry(const char* block, const char* name)
 namespace {
 
 // The names the report asks for, each with a slot of its own: USER1 to
-// USER32 in 1 to 32, then CPMPATH and PATH.
-// Pointers, so that the linker can share the texts with the report's own.
+// USER32 in 1 to 32, then CPMPATH and PATH. Pointers, so that the linker can
+// share the texts with the report's own.
 constexpr const char* user_name = "USER%d";
 constexpr const char* cpmpath = "CPMPATH";
 constexpr const char* path = "PATH";
@@ -185,7 +185,8 @@ constexpr unsigned longest_name = 7;   // CPMPATH
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
 // So the first lookup reads the whole block once and keeps where the first
-// entry of each of the report's names has its value.
+// entry of each of the report's names has its value. The USER names are
+// made then too; until then the table is empty.
 char user_names[max_user + 1][longest_name + 1];
 const char* first_value[path_slot + 1];
 
@@ -202,14 +203,17 @@ bool same(const char* a, const char* b)
 int slot_of(const char* name)
 {
     int slot = path_slot;
-    while (slot && !same(name, slot <= max_user ? user_names[slot] : slot == cpmpath_slot ? cpmpath : path))
+    while (slot && !same(name, slot <= max_user       ? user_names[slot]
+                               : slot == cpmpath_slot ? cpmpath
+                                                      : path))
         --slot;
     return slot;
 }
 
 // One pass. Each entry's name is read only as far as it could still be one
 // of the report's, and the rest of the entry is skipped by the machine's own
-// string scan.
+// string scan. A name is held to the 34 only when its first letter allows:
+// most are not, and the comparisons would cost more than the reading.
 void read_environment(const char* p)
 {
     for (int user = 1; user <= max_user; ++user)
@@ -222,8 +226,8 @@ void read_environment(const char* p)
         while ((c = peek(p++)) != '\0' && c != '=' && length < longest_name)
             name[length++] = c;
         name[length] = '\0';
-        if (c == '=') {
-            // Slot 0 gathers every other name and is never read.
+        if (c == '=' && (*name == 'U' || *name == 'C' || *name == 'P')) {
+            // Slot 0 gathers the other names and is never read.
             const char*& first = first_value[slot_of(name)];
             if (!first)
                 first = p;
@@ -250,7 +254,7 @@ const char* lookup(const char* name)
     const char* block = dos_environment();
     if (!block)
         return nullptr;
-    if (!user_names[1][0])   // the pass has not made the names yet
+    if (!user_names[1][0])
         read_environment(block);
     int slot = slot_of(name);
     return slot ? first_value[slot] : find_entry(block, name);

@@ -21,22 +21,23 @@ constexpr size_t largest_block = 32686;
 
 // The groups of entries with filler between each two of them: 100-byte
 // entries "Fnnnn=xxx..." and one shorter, so that the environment block
-// (each entry and its NUL, then one more NUL) is exactly largest_block bytes.
-inline std::vector<std::string> large_block(const std::vector<std::vector<std::string>>& groups)
+// (each entry and its NUL, then one more NUL) is exactly size bytes.
+inline std::vector<std::string> large_block(const std::vector<std::vector<std::string>>& groups,
+                                            size_t size = largest_block)
 {
     size_t wanted = 1;
     for (const auto& group : groups)
         for (const auto& entry : group)
             wanted += entry.size() + 1;
     size_t gaps = groups.size() - 1;
-    size_t filler = (largest_block - wanted) / gaps;
+    size_t filler = (size - wanted) / gaps;
     std::vector<std::string> block;
     int serial = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         block.insert(block.end(), groups[g].begin(), groups[g].end());
         if (g == gaps)
             break;
-        size_t left = g + 1 == gaps ? largest_block - wanted - filler * (gaps - 1) : filler;
+        size_t left = g + 1 == gaps ? size - wanted - filler * (gaps - 1) : filler;
         for (; left > 0; ++serial) {
             size_t size = left >= 107 ? 100 : left;   // never leave less than 7 for a last one
             std::string name = "F" + std::to_string(10000 + serial).substr(1) + "=";
@@ -45,6 +46,15 @@ inline std::vector<std::string> large_block(const std::vector<std::vector<std::s
         }
     }
     return block;
+}
+
+// The entries as DOS keeps them: each ended by a NUL, then one more NUL.
+inline std::string environment_block(const std::vector<std::string>& entries)
+{
+    std::string block;
+    for (const std::string& entry : entries)
+        block += entry + '\0';
+    return block + '\0';
 }
 
 #define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"

@@ -158,11 +158,7 @@ TEST(Lookup, AgreesWithTheReferenceScanOnEveryReportCase)
 {
     for (const ReportCase& c : report_cases) {
         SCOPED_TRACE(c.name);
-        std::string block;
-        for (const std::string& entry : c.env)
-            block += entry + '\0';
-        block += '\0';
-        expect_lookups_like_the_reference(block, "F0001");
+        expect_lookups_like_the_reference(environment_block(c.env), "F0001");
     }
 }
 

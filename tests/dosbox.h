@@ -30,12 +30,14 @@ inline bool dosbox_installed()
     return std::system("command -v dosbox >/dev/null") == 0;
 }
 
-// No sound, no serial ports, nothing that waits for a device.
-constexpr char config[] = R"([sdl]
+// No sound, no serial ports, nothing that waits for a device. The CPU runs
+// as fast as the host allows, unless a run asks for a fixed speed.
+constexpr char config_cpu[] = R"([sdl]
 output=surface
 [cpu]
 core=normal
-cycles=max
+cycles=)";
+constexpr char config_rest[] = R"(
 [mixer]
 nosound=true
 [midi]
@@ -64,11 +66,13 @@ ipx=false
 // Runs DOSBox in folder (its config, its HOME and its log go there) with
 // these autoexec lines, which should end with "exit". DOSBox itself exits 0
 // whatever its programs did, so true means only that it neither crashed nor
-// hung past the timeout.
-inline bool run_dosbox(const fs::path& folder, const std::string& autoexec, int timeout = 120)
+// hung past the timeout. cycles is DOSBox's own setting ("fixed 3000": about
+// a slow 386).
+inline bool run_dosbox(const fs::path& folder, const std::string& autoexec, int timeout = 120,
+                       const std::string& cycles = "max")
 {
     fs::create_directories(folder / "home");
-    write_file(folder / "dosbox.conf", config + autoexec);
+    write_file(folder / "dosbox.conf", config_cpu + cycles + config_rest + autoexec);
     const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
                                 "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
                                 std::to_string(timeout) +

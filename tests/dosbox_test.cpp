@@ -49,11 +49,7 @@ std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
     in += sp;
     for (const auto& a : args)
         in += " " + a;
-    in += '\0';
-    for (const auto& e : env)
-        in += e + '\0';
-    in += '\0';
-    return in;
+    return in + '\0' + environment_block(env);
 }
 
 // Runs under the rules of DOS kernels that DOSBox does not follow, imitated
@@ -148,6 +144,10 @@ public:
         }
         write_file(drive_c / "W1.IN", launch_input(false, {}, {"USER1=A:", "PATH=C:\\"}));
         autoexec += "LAUNCH W1 > W1.OUT\n";
+        // One byte more than a DOS environment can hold.
+        write_file(drive_c / "X1.IN", launch_input(true, {}, {"PATH=" + std::string(32762, 'x')}));
+        autoexec += "LAUNCH X1 > X1.OUT\n"
+                    "IF ERRORLEVEL 2 ECHO 2 > X1.LV\n";
 
         floppies_made = true;
         for (const FloppyCase& c : floppy_cases) {
@@ -217,6 +217,13 @@ TEST_F(DosBox, ReportCasesThroughTheLauncher)
 TEST_F(DosBox, ClosedStandardOutputIsAWriteError)
 {
     expect_launched("W1", "", "ORVIK: write error\r\n", "1");
+}
+
+TEST_F(DosBox, LauncherRefusesABlockDosCannotHold)
+{
+    EXPECT_EQ(slurp(drive_c / "X1.OUT"), "LAUNCH: cannot carry the environment of X1.IN\r\n");
+    EXPECT_EQ(slurp(drive_c / "X1.LV"), "2\r\n");
+    EXPECT_FALSE(fs::exists(drive_c / "X1.ST")) << "ORVIK ran on a cut block";
 }
 
 TEST_F(DosBox, FullFloppy)
