@@ -10,8 +10,8 @@
 //   - emulated time: ORVIK.COM under DOSBox at a fixed 3,000 cycles a
 //     millisecond (about a slow 386), 20 runs timed by LAUNCH.COM with the
 //     BIOS clock of the emulated machine; target: at most 0.1 s a run.
-// An empty environment is timed too, for scale. Exits 1 when a target is
-// missed.
+// An empty environment and a typical one of 289 bytes are timed too, for
+// scale. Exits 1 when a target is missed.
 #include "cases.h"
 #include "dos_host.h"
 #include "dosbox.h"
@@ -38,6 +38,12 @@ const std::string report = "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK aut
                            "Search path is C:\\DOS\r\n";
 
 const std::string block = environment_block(environment);
+const std::string typical = environment_block(
+    {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
+     "TEMP=C:\\TEMP", "BLASTER=A220 I5 D1 H5 P330 T6", "USER1=C:\\CPM\\USER1",
+     "USER2=D:\\WORK", "USER7=B:\\GAMES", "USER10=C:\\CPM\\TOOLS",
+     "CPMPATH=C:\\CPM\\BIN;C:\\CPM\\UTIL", "DIRCMD=/O/P", "MOUSE=C:\\MOUSE",
+     "NU=C:\\NU", "TZ=CET-1CEST", "SOUND=C:\\SB16", "WINDIR=C:\\WINDOWS"});
 int status = 0;
 
 void judge(const char* label, double value, double target, const char* unit)
@@ -77,9 +83,9 @@ std::vector<double> emulated_seconds(const std::vector<std::string>& blocks)
     std::string reports;
     for (int i = 0; i < runs; ++i)
         reports += report;
-    if (slurp(folder / "c" / "T2.OUT") != reports) {
-        std::printf("ORVIK.COM did not write the expected report; see %s\n",
-                    (folder / "c" / "T2.OUT").c_str());
+    const fs::path out = folder / "c" / ("T" + std::to_string(blocks.size()) + ".OUT");
+    if (slurp(out) != reports) {
+        std::printf("ORVIK.COM did not write the expected report; see %s\n", out.c_str());
         seconds.back() = -1;
     }
     return seconds;
@@ -105,11 +111,12 @@ int main()
         std::printf("dos_bench: DOSBox is missing; ./test.sh installs it\n");
         return 1;
     }
-    std::vector<double> seconds = emulated_seconds({std::string(1, '\0'), block});
+    std::vector<double> seconds = emulated_seconds({std::string(1, '\0'), typical, block});
     std::printf("ORVIK.COM under DOSBox at 3,000 cycles/ms, %d runs each\n", runs);
     std::printf("  %-40s %10.3f s a run\n", "empty environment", seconds[0]);
-    judge("32,000-byte environment", seconds[1], most_seconds_a_run, "s a run");
-    if (seconds[0] < 0 || seconds[1] < 0) {
+    std::printf("  %-40s %10.3f s a run\n", "typical environment of 289 bytes", seconds[1]);
+    judge("32,000-byte environment", seconds[2], most_seconds_a_run, "s a run");
+    if (seconds[0] < 0 || seconds[1] < 0 || seconds[2] < 0) {
         std::printf("a run under DOSBox went wrong; see %s/bench\n", DOSBOX_FOLDER);
         status = 1;
     }
