@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Whole-process cost of orvik, in instructions counted by callgrind (the same
 # on every run, however busy the machine is) and in peak resident memory.
-# It is compared on the same environments with `printenv PATH` and with a
-# static C program that only returns 0: the floor for any process here.
+# It is compared on the same environments with `printenv PATH` and with a C
+# program that only returns 0, linked as orvik is (dynamically, or
+# statically): the floor for any such process here.
 #
 #   bench/bench.sh [path/to/orvik]      (default: build/orvik)
 #
 # Exits 1 when a target is missed:
-#   typical environment:   orvik <= 0.5 x the instructions of printenv PATH,
-#                          orvik <= 0.5 x its peak memory;
+#   typical environment:   orvik <= 0.6 x the instructions of printenv PATH
+#                          when linked dynamically, 0.3 x when statically;
+#                          a static orvik <= 0.5 x its peak memory;
 #   10,000 variables:      orvik <= 1.5 x the instructions of the floor.
 set -euo pipefail
 
@@ -16,8 +18,13 @@ orvik=$(realpath "${1:-build/orvik}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+if readelf -l "$orvik" | grep -q INTERP; then
+  link=dynamic static_flag= instructions_target=0.6
+else
+  link=static static_flag=-static instructions_target=0.3
+fi
 printf 'int main(void) { return 0; }\n' > "$work/floor.c"
-cc -O2 -static -o "$work/floor" "$work/floor.c"
+cc -O2 $static_flag -o "$work/floor" "$work/floor.c"
 floor="$work/floor"
 printenv=$(command -v printenv)
 
@@ -78,6 +85,7 @@ l_orvik=$(instructions large "$orvik")
 l_printenv=$(instructions large "$printenv" PATH)
 l_floor=$(instructions large "$floor")
 
+printf 'orvik linked %sally\n' "$link"
 printf 'typical environment (%d variables)\n' "${#typical[@]}"
 printf '  %-14s %12s instructions %8s KiB peak\n' \
   orvik "$t_orvik" "$m_orvik" "printenv PATH" "$t_printenv" "$m_printenv" floor "$t_floor" "$m_floor"
@@ -85,7 +93,10 @@ printf '10,000 variables of 100 bytes\n'
 printf '  %-14s %12s instructions\n' \
   orvik "$l_orvik" "printenv PATH" "$l_printenv" floor "$l_floor"
 printf 'ratios\n'
-check "typical: instructions, orvik / printenv PATH" "$(ratio "$t_orvik" "$t_printenv")" 0.5
-check "typical: peak memory, orvik / printenv PATH" "$(ratio "$m_orvik" "$m_printenv")" 0.5
+check "typical: instructions, orvik / printenv PATH" "$(ratio "$t_orvik" "$t_printenv")" \
+  "$instructions_target"
+if [ "$link" = static ]; then
+  check "typical: peak memory, orvik / printenv PATH" "$(ratio "$m_orvik" "$m_printenv")" 0.5
+fi
 check "10,000 variables: instructions, orvik / floor" "$(ratio "$l_orvik" "$l_floor")" 1.5
 exit "$failed"

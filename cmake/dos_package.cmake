@@ -10,7 +10,7 @@
 # stores nothing of a file but its name, its data and its time; every time is
 # set to the release instant, read as UTC.
 #
-# Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, SOURCES (paths
+# Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM, SOURCES (paths
 # relative to SOURCE_DIR, separated by "|"), PROJECT_VERSION,
 # ORVIK_RELEASE_DATE and ORVIK_RELEASE_EPOCH.
 
@@ -51,11 +51,11 @@ foreach(source IN LISTS SOURCES)
 endforeach()
 set(cwd ${sources})
 run(touch -d @${ORVIK_RELEASE_EPOCH} ${SOURCES})
-run(zip -q -9 -X -D ${package}/SOURCE/ORVIK/SOURCES.ZIP ${SOURCES})
+run(${ZIP_PROGRAM} -q -9 -X -D ${package}/SOURCE/ORVIK/SOURCES.ZIP ${SOURCES})
 
 set(entries APPINFO APPINFO/ORVIK.LSM BIN BIN/ORVIK.COM DOC DOC/ORVIK DOC/ORVIK/LICENSE.TXT
   DOC/ORVIK/ORVIK.TXT SOURCE SOURCE/ORVIK SOURCE/ORVIK/SOURCES.ZIP)
 set(cwd ${package})
 run(touch -d @${ORVIK_RELEASE_EPOCH} ${entries})
 file(REMOVE ${ZIP})
-run(zip -q -9 -k -X ${ZIP} ${entries})
+run(${ZIP_PROGRAM} -q -9 -k -X ${ZIP} ${entries})

@@ -1,7 +1,7 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of
 # the same rules: the program, stripped, and its manual page, gzipped; for the
-# package alone (component "debian"), the copyright, the changelog and the
-# lintian override that Debian expects beside them.
+# package alone (component "debian"), the copyright and the changelog that
+# Debian expects beside them.
 include(GNUInstallDirs)
 
 # CPack builds nothing itself: the packages target depends on what it packs,
@@ -38,8 +38,6 @@ install(FILES ${ORVIK_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT
 
 install(FILES doc/copyright ${ORVIK_CHANGELOG_GZ}
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvik COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES doc/orvik.lintian-overrides RENAME orvik
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvik)
@@ -55,7 +53,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ORVIK authors <orvik@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)   # static: it needs no library
+# Depends is worked out from the binary by dpkg-shlibdeps, as Debian's own
+# builds do; a static orvik needs nothing.
+if(ORVIK_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 execute_process(COMMAND dpkg --print-architecture
   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)

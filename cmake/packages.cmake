@@ -5,6 +5,38 @@
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
 # the same sources give the same bytes.
 
+# What the packages need beyond g++ and CMake: Info-ZIP for ORVIK.ZIP and
+# dpkg-shlibdeps for the Depends of a dynamically linked orvik. Without
+# them configure says in one line what to install, and the packages target
+# stops with that line instead of failing somewhere inside.
+set(missing_tools)
+set(missing_packages)
+if(ORVIK_DOS)
+  find_program(ORVIK_ZIP_PROGRAM zip)
+  if(NOT ORVIK_ZIP_PROGRAM)
+    list(APPEND missing_tools zip)
+    list(APPEND missing_packages zip)
+  endif()
+endif()
+if(NOT ORVIK_STATIC)
+  find_program(ORVIK_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+  if(NOT ORVIK_SHLIBDEPS_PROGRAM)
+    list(APPEND missing_tools dpkg-shlibdeps)
+    list(APPEND missing_packages dpkg-dev)
+  endif()
+endif()
+if(missing_tools)
+  list(JOIN missing_tools " and " tools)
+  list(JOIN missing_packages " " packages)
+  set(refusal "The packages need ${tools}: apt install ${packages}")
+  message(STATUS "${refusal}")
+  add_custom_target(packages
+    COMMAND ${CMAKE_COMMAND} -E echo "${refusal}"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+  return()
+endif()
+
 set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/ORVIK.ZIP)
 
@@ -13,7 +45,6 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ORVIK_RELEASE_EPOCH}
           ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
   DEPENDS orvik ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/doc/copyright
-          ${PROJECT_SOURCE_DIR}/doc/orvik.lintian-overrides
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "Making ${ORVIK_DEB}"
   VERBATIM)
@@ -31,7 +62,8 @@ if(ORVIK_DOS)
   add_custom_command(
     OUTPUT ${ORVIK_ZIP}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/dos-package
-            -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP} -DSOURCES=${sources_arg}
+            -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP}
+            -DZIP_PROGRAM=${ORVIK_ZIP_PROGRAM} -DSOURCES=${sources_arg}
             -DPROJECT_VERSION=${PROJECT_VERSION} -DORVIK_RELEASE_DATE=${ORVIK_RELEASE_DATE}
             -DORVIK_RELEASE_EPOCH=${ORVIK_RELEASE_EPOCH}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake

@@ -210,9 +210,6 @@ TEST(DebianPackage, HoldsTheProgramItsManualAndDebiansFiles)
               "drwxr-xr-x root/root 2026-12-13 00:00 ./usr/share/doc/orvik/\n"
               "-rw-r--r-- root/root 2026-12-13 00:00 ./usr/share/doc/orvik/changelog.gz\n"
               "-rw-r--r-- root/root 2026-12-13 00:00 ./usr/share/doc/orvik/copyright\n"
-              "drwxr-xr-x root/root 2026-12-13 00:00 ./usr/share/lintian/\n"
-              "drwxr-xr-x root/root 2026-12-13 00:00 ./usr/share/lintian/overrides/\n"
-              "-rw-r--r-- root/root 2026-12-13 00:00 ./usr/share/lintian/overrides/orvik\n"
               "drwxr-xr-x root/root 2026-12-13 00:00 ./usr/share/man/\n"
               "drwxr-xr-x root/root 2026-12-13 00:00 ./usr/share/man/man1/\n"
               "-rw-r--r-- root/root 2026-12-13 00:00 ./usr/share/man/man1/orvik.1.gz\n");
@@ -223,18 +220,27 @@ TEST(DebianPackage, HoldsTheProgramItsManualAndDebiansFiles)
               "Version: 1.25\n"
               "Section: utils\n"
               "Maintainer: ORVIK authors <orvik@example.org>\n");
+    // Worked out from the binary: the C library, from the version whose
+    // symbols it uses.
+    const Shell depends = shell("dpkg-deb -f '" ORVIK_DEB "' Depends");
+    EXPECT_TRUE(std::regex_match(depends.out, std::regex("libc6 \\(>= 2\\.[0-9]+\\)\n")))
+        << depends.out;
 
-    // Static (no program interpreter) and stripped, .comment included.
+    // Linked dynamically against the C library alone, hardened as Debian
+    // builds, and stripped, .comment included.
     const Shell binary = shell("dpkg-deb --fsys-tarfile '" ORVIK_DEB "' | tar -xO ./usr/bin/orvik"
-                               " > '" PACKAGE_FOLDER "/orvik' && readelf -lS '" PACKAGE_FOLDER "/orvik'");
+                               " > '" PACKAGE_FOLDER "/orvik' && readelf -lSd '" PACKAGE_FOLDER "/orvik'");
     ASSERT_EQ(binary.status, 0) << binary.out;
-    for (const char* part : {"INTERP", ".symtab", ".comment", ".debug"})
+    for (const char* part : {"INTERP", "GNU_RELRO", "Flags: NOW PIE", "Shared library: [libc.so.6]"})
+        EXPECT_NE(binary.out.find(part), std::string::npos) << part;
+    for (const char* part : {".symtab", ".comment", ".debug", "libstdc++"})
         EXPECT_EQ(binary.out.find(part), std::string::npos) << part;
 }
 
 TEST(DebianPackage, LintianHasNothingToSay)
 {
-    const Shell lintian = shell("lintian --allow-root --fail-on error,warning '" ORVIK_DEB "'");
+    const Shell lintian =
+        shell("lintian --allow-root --display-info --fail-on error,warning '" ORVIK_DEB "'");
     EXPECT_EQ(lintian.status, 0);
     EXPECT_EQ(lintian.out, "");
 }
@@ -263,7 +269,7 @@ TEST(DebianPackage, InstallsRunsAndRemovesCleanly)
     EXPECT_EQ(manual.out, "/usr/share/man/man1/orvik.1.gz\n");
     EXPECT_EQ(remove.status, 0) << remove.out;
     for (const char* path : {"/usr/bin/orvik", "/usr/share/man/man1/orvik.1.gz",
-                             "/usr/share/doc/orvik", "/usr/share/lintian/overrides/orvik"})
+                             "/usr/share/doc/orvik"})
         EXPECT_FALSE(fs::exists(path)) << path << " is left behind";
     EXPECT_NE(shell("dpkg-query -W -f '${Status}' orvik").status, 0) << "dpkg still knows orvik";
 }
