@@ -3,20 +3,23 @@
 #
 #   ./test.sh [BUILD_DIR [CMAKE_OPTION...]]     (default: build)
 #
-# What the tests need and a fresh machine may lack is installed with apt-get:
-# DOSBox to run ORVIK.COM, dosfstools and mtools for a full floppy image,
-# zip, unzip, lintian and man-db to make and check the packages.
+# Needs g++ and CMake. What the tests and .ci/run need besides, and a fresh
+# Debian lacks, is installed with apt-get (as root, or through sudo):
+# GoogleTest; clang with its sanitizer and fuzzer runtimes; valgrind and
+# time for the benchmark; DOSBox to run ORVIK.COM; dosfstools and mtools for
+# a full floppy image; zip, dpkg-dev, unzip, lintian and man-db to make and
+# check the packages.
 set -euo pipefail
 cd "$(dirname "$0")"
 build=${1:-build}
 shift || true
 
-# command:package for each tool the tests use
-needed=(dosbox:dosbox mkfs.fat:dosfstools mcopy:mtools zip:zip unzip:unzip lintian:lintian
-        man:man-db)
+needed=(libgtest-dev clang libclang-rt-dev valgrind time dosbox dosfstools mtools zip dpkg-dev
+        unzip lintian man-db)
 missing=()
-for pair in "${needed[@]}"; do
-  PATH=$PATH:/usr/sbin:/sbin command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+for package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q ' installed$' ||
+    missing+=("$package")
 done
 if [ ${#missing[@]} -ne 0 ]; then
   echo "test.sh: installing ${missing[*]}" >&2

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The README's run command where only g++ and CMake are installed: GoogleTest,
-# clang, DOSBox and lintian are hidden in a private mount namespace, which
-# nothing outside this script sees. It must build and run orvik and build
-# ORVIK.COM. Needs root for the namespace; exits 77 (skipped) without it.
+# clang, DOSBox, lintian, zip and dpkg-shlibdeps are hidden in a private
+# mount namespace, which nothing outside this script sees. It must build and
+# run orvik and build ORVIK.COM; configure must say in one line what the
+# packages need, and the packages target must stop with that line. Needs root
+# for the namespace; exits 77 (skipped) without it.
 #
 #   bare_machine.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -21,12 +23,13 @@ work=$2
 shopt -s nullglob
 for folder in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/lib/*/cmake/GTest \
               /usr/lib/llvm-*; do
-  mount -t tmpfs none "$folder"
+  [ ! -d "$folder" ] || mount -t tmpfs none "$folder"
 done
-for file in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/bin/dosbox /usr/bin/lintian; do
-  mount --bind /dev/null "$file"
+for file in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/bin/dosbox /usr/bin/lintian \
+            /usr/bin/zip /usr/bin/dpkg-shlibdeps; do
+  [ ! -f "$file" ] || mount --bind /dev/null "$file"
 done
-for tool in clang++ dosbox lintian; do
+for tool in clang++ dosbox lintian zip dpkg-shlibdeps; do
   path=$(command -v "$tool" || true)
   if [ -n "$path" ] && [ -f "$path" ] && [ -x "$path" ]; then
     echo "FAIL: $tool is still there"
@@ -34,7 +37,7 @@ for tool in clang++ dosbox lintian; do
   fi
 done
 [ ! -e /usr/include/gtest/gtest.h ] || { echo "FAIL: GoogleTest is still there"; exit 1; }
-echo "hidden: GoogleTest, clang, dosbox, lintian"
+echo "hidden: GoogleTest, clang, dosbox, lintian, zip, dpkg-shlibdeps"
 
 set -x
 cmake -S "$src" -B "$work/build" > "$work/configure.log"
@@ -52,4 +55,21 @@ if [ ! -s "$work/build/ORVIK.COM" ]; then
 fi
 grep 'ORVIK.COM:' "$work/build.log"
 echo "ok: orvik runs and ORVIK.COM is built"
+
+refusal='The packages need zip and dpkg-shlibdeps: apt install zip dpkg-dev'
+said=$(grep -c -- "-- $refusal\$" "$work/configure.log" || true)
+if [ "$said" != 1 ]; then
+  echo "FAIL: configure said '$refusal' $said times"
+  exit 1
+fi
+if cmake --build "$work/build" --target packages > "$work/packages.log" 2>&1; then
+  echo "FAIL: the packages target did not stop"
+  exit 1
+fi
+if [ "$(head -n 1 "$work/packages.log")" != "$refusal" ]; then
+  echo "FAIL: the packages target said"
+  cat "$work/packages.log"
+  exit 1
+fi
+echo "ok: configure and the packages target say: $refusal"
 BARE
