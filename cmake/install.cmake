@@ -54,12 +54,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends is worked out from the binary by dpkg-shlibdeps, as Debian's own
-# builds do; a static orvik needs nothing.
-if(ORVIK_STATIC)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-else()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
+# builds do.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 execute_process(COMMAND dpkg --print-architecture
   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)

@@ -1,5 +1,6 @@
 # `cmake --build BUILD --target packages` writes both releases into BUILD:
-#   orvik_VERSION_ARCH.deb   CPack's DEB generator over the install rules;
+#   orvik_VERSION_ARCH.deb   CPack's DEB generator over the install rules,
+#                            in the default, dynamically linked build;
 #   ORVIK.ZIP                a FreeDOS package made with Info-ZIP (see
 #                            dos_package.cmake), when ORVIK.COM is built.
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
@@ -37,18 +38,25 @@ if(missing_tools)
   return()
 endif()
 
-set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/ORVIK.ZIP)
+set(packages)
 
-add_custom_command(
-  OUTPUT ${ORVIK_DEB}
-  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ORVIK_RELEASE_EPOCH}
-          ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-  DEPENDS orvik ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/doc/copyright
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  COMMENT "Making ${ORVIK_DEB}"
-  VERBATIM)
-set(packages ${ORVIK_DEB})
+# Debian wants programs linked dynamically (lintian rejects a static one), so
+# the .deb carries the default build's orvik.
+if(ORVIK_STATIC)
+  message(STATUS "orvik is linked statically: the packages target makes no .deb, which carries the default, dynamic orvik")
+else()
+  set(ORVIK_DEB ${PROJECT_BINARY_DIR}/orvik_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
+  add_custom_command(
+    OUTPUT ${ORVIK_DEB}
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ORVIK_RELEASE_EPOCH}
+            ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+    DEPENDS orvik ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/doc/copyright
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Making ${ORVIK_DEB}"
+    VERBATIM)
+  list(APPEND packages ${ORVIK_DEB})
+endif()
 
 if(ORVIK_DOS)
   # Everything needed to rebuild, for SOURCE\ORVIK\SOURCES.ZIP.
