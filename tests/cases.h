@@ -39,10 +39,11 @@ inline std::vector<std::string> large_block(const std::vector<std::vector<std::s
             break;
         size_t left = g + 1 == gaps ? size - wanted - filler * (gaps - 1) : filler;
         for (; left > 0; ++serial) {
-            size_t size = left >= 107 ? 100 : left;   // never leave less than 7 for a last one
             std::string name = "F" + std::to_string(10000 + serial).substr(1) + "=";
-            block.push_back(name + std::string(size - 1 - name.size(), 'x'));
-            left -= size;
+            // 100 bytes, unless that would leave too little for a last entry.
+            size_t bytes = left >= 100 + name.size() + 1 ? 100 : left;
+            block.push_back(name + std::string(bytes - 1 - name.size(), 'x'));
+            left -= bytes;
         }
     }
     return block;

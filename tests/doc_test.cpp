@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,8 +122,11 @@ std::vector<std::string> manual_lines()
 std::string run(const std::string& command, const fs::path& folder)
 {
     const std::string bin = fs::path(ORVIK_BINARY).parent_path().string();
-    const std::string line = "cd '" + folder.string() + "' && PATH='" + bin + "':\"$PATH\" bash -c '" +
-                             std::regex_replace(command, std::regex("'"), "'\\''") + "'";
+    std::string quoted;   // for the shell, inside single quotes
+    for (char c : command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const std::string line =
+        "cd '" + folder.string() + "' && PATH='" + bin + "':\"$PATH\" bash -c '" + quoted + "'";
     std::string out;
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe)
