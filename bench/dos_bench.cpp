@@ -38,12 +38,11 @@ const std::string report = "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK aut
                            "Search path is C:\\DOS\r\n";
 
 const std::string block = environment_block(environment);
-const std::string typical = environment_block(
-    {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
+const std::vector<std::string> typical = {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
      "TEMP=C:\\TEMP", "BLASTER=A220 I5 D1 H5 P330 T6", "USER1=C:\\CPM\\USER1",
      "USER2=D:\\WORK", "USER7=B:\\GAMES", "USER10=C:\\CPM\\TOOLS",
      "CPMPATH=C:\\CPM\\BIN;C:\\CPM\\UTIL", "DIRCMD=/O/P", "MOUSE=C:\\MOUSE",
-     "NU=C:\\NU", "TZ=CET-1CEST", "SOUND=C:\\SB16", "WINDIR=C:\\WINDOWS"});
+     "NU=C:\\NU", "TZ=CET-1CEST", "SOUND=C:\\SB16", "WINDIR=C:\\WINDOWS"};
 int status = 0;
 
 void judge(const char* label, double value, double target, const char* unit)
@@ -55,9 +54,9 @@ void judge(const char* label, double value, double target, const char* unit)
                 ok ? "ok" : "MISSED");
 }
 
-// Seconds a run of ORVIK.COM takes on the emulated machine, for each block
-// in one DOSBox start; a negative figure when a run went wrong.
-std::vector<double> emulated_seconds(const std::vector<std::string>& blocks)
+// Seconds a run of ORVIK.COM takes on the emulated machine, for each
+// environment in one DOSBox start; a negative figure when a run went wrong.
+std::vector<double> emulated_seconds(const std::vector<std::vector<std::string>>& environments)
 {
     const fs::path folder = fs::path(DOSBOX_FOLDER) / "bench";
     fs::remove_all(folder);
@@ -65,15 +64,15 @@ std::vector<double> emulated_seconds(const std::vector<std::string>& blocks)
     fs::copy_file(ORVIK_COM, folder / "c" / "ORVIK.COM");
     fs::copy_file(LAUNCH_COM, folder / "c" / "LAUNCH.COM");
     std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t i = 0; i < environments.size(); ++i) {
         const std::string stem = "T" + std::to_string(i + 1);
-        write_file(folder / "c" / (stem + ".IN"), std::string("1T0000") + '\0' + blocks[i]);
+        write_file(folder / "c" / (stem + ".IN"), launch_input(true, {}, environments[i], 'T'));
         autoexec += "LAUNCH " + stem + " > " + stem + ".OUT\n";
     }
     autoexec += "exit\n";
     std::vector<double> seconds;
     bool finished = run_dosbox(folder, autoexec, 300, "fixed 3000");
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t i = 0; i < environments.size(); ++i) {
         const fs::path stem = folder / "c" / ("T" + std::to_string(i + 1));
         const std::string ticks = slurp(stem.string() + ".TK");
         bool ran = finished && slurp(stem.string() + ".ST") == "0" &&
@@ -83,7 +82,7 @@ std::vector<double> emulated_seconds(const std::vector<std::string>& blocks)
     std::string reports;
     for (int i = 0; i < runs; ++i)
         reports += report;
-    const fs::path out = folder / "c" / ("T" + std::to_string(blocks.size()) + ".OUT");
+    const fs::path out = folder / "c" / ("T" + std::to_string(environments.size()) + ".OUT");
     if (slurp(out) != reports) {
         std::printf("ORVIK.COM did not write the expected report; see %s\n", out.c_str());
         seconds.back() = -1;
@@ -111,7 +110,7 @@ int main()
         std::printf("dos_bench: DOSBox is missing; ./test.sh installs it\n");
         return 1;
     }
-    std::vector<double> seconds = emulated_seconds({std::string(1, '\0'), typical, block});
+    std::vector<double> seconds = emulated_seconds({{}, typical, environment});
     std::printf("ORVIK.COM under DOSBox at 3,000 cycles/ms, %d runs each\n", runs);
     std::printf("  %-40s %10.3f s a run\n", "empty environment", seconds[0]);
     std::printf("  %-40s %10.3f s a run\n", "typical environment of 289 bytes", seconds[1]);

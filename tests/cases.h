@@ -58,6 +58,21 @@ inline std::string environment_block(const std::vector<std::string>& entries)
     return block + '\0';
 }
 
+// What LAUNCH.COM, the DOS test launcher, reads from NAME.IN: the
+// standard-output byte, the mode and the SP (see dos/launch.cpp), the
+// command tail and the environment block.
+inline std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, char mode = 'N',
+                                const char* sp = "0000")
+{
+    std::string in(1, keep_stdout ? '1' : '0');
+    in += mode;
+    in += sp;
+    for (const auto& a : args)
+        in += " " + a;
+    return in + '\0' + environment_block(env);
+}
+
 #define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"
 #define BANNER_CRLF "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
 

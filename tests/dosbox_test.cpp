@@ -38,20 +38,6 @@ std::string case_stem(size_t index)
     return "C" + std::string(number.size() < 2 ? 1 : 0, '0') + number;
 }
 
-// What LAUNCH.COM reads: the standard-output byte, the mode and the SP
-// (see dos/launch.cpp), the command tail and the environment block.
-std::string launch_input(bool keep_stdout, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, char mode = 'N',
-                         const char* sp = "0000")
-{
-    std::string in(1, keep_stdout ? '1' : '0');
-    in += mode;
-    in += sp;
-    for (const auto& a : args)
-        in += " " + a;
-    return in + '\0' + environment_block(env);
-}
-
 // Runs under the rules of DOS kernels that DOSBox does not follow, imitated
 // by the launcher's modes. called: the INT 21h functions ORVIK called, in
 // order, or nullptr where they are not recorded.
