@@ -110,12 +110,7 @@ class Scan : public testing::TestWithParam<ScanCase> {};
 TEST_P(Scan, MatchesTheReferenceScan)
 {
     const ScanCase& c = GetParam();
-    const char* found = find_entry(c.block.data(), c.lookup);
-    size_t expected = reference_scan(c.block, c.lookup);
-    if (expected == std::string_view::npos)
-        EXPECT_EQ(found, nullptr);
-    else
-        EXPECT_EQ(found, c.block.data() + expected);
+    EXPECT_EQ(find_entry(c.block.data(), c.lookup), reference_value(c.block, c.lookup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),
@@ -133,18 +128,10 @@ void expect_lookups_like_the_reference(const std::string& block, const std::stri
     for (int user = 1; user <= 32; ++user)
         names.push_back("USER" + std::to_string(user));
     names.insert(names.end(), {"CPMPATH", "PATH"});
-    for (const std::string& name : names) {
-        size_t expected = reference_scan(block, name);
-        EXPECT_EQ(lookup(name.c_str()),
-                  expected == std::string_view::npos ? nullptr : block.data() + expected)
-            << name;
-    }
+    for (const std::string& name : names)
+        EXPECT_EQ(lookup(name.c_str()), reference_value(block, name)) << name;
     EXPECT_LE(host_disk.environment_reads, block.size()) << "a byte of the block read twice";
-
-    size_t expected = reference_scan(block, other);
-    EXPECT_EQ(lookup(other.c_str()),
-              expected == std::string_view::npos ? nullptr : block.data() + expected)
-        << other;
+    EXPECT_EQ(lookup(other.c_str()), reference_value(block, other)) << other;
     host_disk.environment = {};
 }
 

@@ -117,9 +117,7 @@ std::string expanded(std::string_view raw)
 void expect_found(const char* what, const std::string& block, const std::string& name,
                   const char* found)
 {
-    size_t expected = reference_scan(block, name);
-    const char* wanted = expected == std::string_view::npos ? nullptr : block.c_str() + expected;
-    if (found != wanted) {
+    if (found != reference_value(block, name)) {
         std::fprintf(stderr, "%s for \"%s\" disagrees with the reference\n", what, name.c_str());
         std::abort();
     }

@@ -20,3 +20,11 @@ inline size_t reference_scan(std::string_view block, std::string_view name)
     }
     return std::string_view::npos;
 }
+
+// The same as a pointer to the value inside block, or nullptr: what a
+// lookup in block must give.
+inline const char* reference_value(std::string_view block, std::string_view name)
+{
+    size_t at = reference_scan(block, name);
+    return at == std::string_view::npos ? nullptr : block.data() + at;
+}
