@@ -10,9 +10,9 @@
 # stores nothing of a file but its name, its data and its time; every time is
 # set to the release instant, read as UTC.
 #
-# Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM, SOURCES (paths
-# relative to SOURCE_DIR, separated by "|"), PROJECT_VERSION,
-# ORVIK_RELEASE_DATE and ORVIK_RELEASE_EPOCH.
+# Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM (Info-ZIP's
+# zip), SOURCES (paths relative to SOURCE_DIR, separated by "|"),
+# PROJECT_VERSION, ORVIK_RELEASE_DATE and ORVIK_RELEASE_EPOCH.
 
 function(crlf_copy from to)
   file(READ ${from} text)

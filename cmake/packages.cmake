@@ -28,8 +28,8 @@ if(NOT ORVIK_STATIC)
 endif()
 if(missing_tools)
   list(JOIN missing_tools " and " tools)
-  list(JOIN missing_packages " " packages)
-  set(refusal "The packages need ${tools}: apt install ${packages}")
+  list(JOIN missing_packages " " to_install)
+  set(refusal "The packages need ${tools}: apt install ${to_install}")
   message(STATUS "${refusal}")
   add_custom_target(packages
     COMMAND ${CMAKE_COMMAND} -E echo "${refusal}"
