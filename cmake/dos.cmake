@@ -1,5 +1,5 @@
 # DOS .COM programs, built with g++ in 16-bit freestanding mode and linked by
-# GNU ld with src/dos.ld. The flags are fixed here on purpose: none of the
+# GNU ld with src/dos/gcc.ld. The flags are fixed here on purpose: none of the
 # host build's (build type, sanitizers, static linking) may reach them.
 #
 # ORVIK_DOS_CXX names the compiler; the machine's own g++ serves on x86. Where
@@ -20,7 +20,7 @@ set(ORVIK_DOS_FLAGS
   -mgeneral-regs-only -mpreferred-stack-boundary=2 -mregparm=3
   -fomit-frame-pointer -malign-data=abi -ffunction-sections -fdata-sections
   -Wa,--fatal-warnings ${ORVIK_WARNINGS}
-  -I${PROJECT_SOURCE_DIR}/src)
+  -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/src/dos)
 
 set(ORVIK_DOS OFF)
 if(ORVIK_DOS_CXX)
@@ -65,11 +65,11 @@ function(add_com target program)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program}
     COMMAND ${ORVIK_DOS_CXX} ${ORVIK_DOS_FLAGS} -nostdlib -static -no-pie -fuse-ld=bfd
-            -Wl,-m,elf_i386 -Wl,-T,${PROJECT_SOURCE_DIR}/src/dos.ld -Wl,--gc-sections
+            -Wl,-m,elf_i386 -Wl,-T,${PROJECT_SOURCE_DIR}/src/dos/gcc.ld -Wl,--gc-sections
             -Wl,--undefined=main -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
     COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
             -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
-    DEPENDS ${objects} ${PROJECT_SOURCE_DIR}/src/dos.ld
+    DEPENDS ${objects} ${PROJECT_SOURCE_DIR}/src/dos/gcc.ld
     COMMENT "Linking ${program}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${program})

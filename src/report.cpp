@@ -3,19 +3,19 @@
 // program and ORVIK.COM; platform.h is its only way out.
 #include "platform.h"
 
-static constexpr char program_name[] = "ORVIK";
-static constexpr char version[] = "1.25";
+static const char program_name[] = "ORVIK";
+static const char version[] = "1.25";
 
-static constexpr char banner[] = "%s Version %s  Copyright (c) 2026 the ORVIK authors\n\n";
-static constexpr char user_name[] = "USER%d";
-static constexpr char user_entry[] = "\tUser %2d = %-20s";
-static constexpr char pair_end[] = "\n";
-static constexpr char no_users[] = "No user number mapping defined.\n";
-static constexpr char path_first[] = "\nSearch path:   %s";
-static constexpr char path_then[] = ", then\n               %s\n";
-static constexpr char path_only[] = "\nSearch path is %s";
-static constexpr char no_path[] = "\nNo file search path.";
-static constexpr char report_end[] = "\n";
+static const char banner[] = "%s Version %s  Copyright (c) 2026 the ORVIK authors\n\n";
+static const char user_name[] = "USER%d";
+static const char user_entry[] = "\tUser %2d = %-20s";
+static const char pair_end[] = "\n";
+static const char no_users[] = "No user number mapping defined.\n";
+static const char path_first[] = "\nSearch path:   %s";
+static const char path_then[] = ", then\n               %s\n";
+static const char path_only[] = "\nSearch path is %s";
+static const char no_path[] = "\nNo file search path.";
+static const char report_end[] = "\n";
 
 // Arguments are ignored: the report depends on the environment alone.
 int main()

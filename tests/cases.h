@@ -76,7 +76,126 @@ inline std::string launch_input(bool keep_stdout, const std::vector<std::string>
 #define BANNER "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n"
 #define BANNER_CRLF "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
 
-inline const std::vector<ReportCase> report_cases = {
+// Entries made by repeating the given ones in turn, after first, for as long
+// as the block stays within size bytes.
+inline std::vector<std::string> repeated(const std::vector<std::string>& entries, size_t size,
+                                         const std::vector<std::string>& first = {})
+{
+    std::vector<std::string> block = first;
+    size_t used = 1;
+    for (const std::string& entry : first)
+        used += entry.size() + 1;
+    for (size_t i = 0; used + entries[i].size() + 1 <= size; i = (i + 1) % entries.size()) {
+        block.push_back(entries[i]);
+        used += entries[i].size() + 1;
+    }
+    return block;
+}
+
+#define NOTHING_FOUND "No user number mapping defined.\n\nNo file search path.\n"
+
+// The 34 names the report asks for, with values of length bytes: the
+// letter after the user number's last in the alphabet for USERn (USER1 has
+// b's, USER26 a's), C's for CPMPATH and P's for PATH.
+inline std::vector<std::string> all_names(size_t length)
+{
+    std::vector<std::string> names;
+    for (int user = 1; user <= 32; ++user)
+        names.push_back("USER" + std::to_string(user) + "=" + std::string(length, 'a' + user % 26));
+    names.push_back("CPMPATH=" + std::string(length, 'C'));
+    names.push_back("PATH=" + std::string(length, 'P'));
+    return names;
+}
+
+#define ALL_32_SHORT                                                          \
+    "\tUser  1 = v1                  \tUser  2 = v2                  \n"    \
+    "\tUser  3 = v3                  \tUser  4 = v4                  \n"    \
+    "\tUser  5 = v5                  \tUser  6 = v6                  \n"    \
+    "\tUser  7 = v7                  \tUser  8 = v8                  \n"    \
+    "\tUser  9 = v9                  \tUser 10 = v10                 \n"    \
+    "\tUser 11 = v11                 \tUser 12 = v12                 \n"    \
+    "\tUser 13 = v13                 \tUser 14 = v14                 \n"    \
+    "\tUser 15 = v15                 \tUser 16 = v16                 \n"    \
+    "\tUser 17 = v17                 \tUser 18 = v18                 \n"    \
+    "\tUser 19 = v19                 \tUser 20 = v20                 \n"    \
+    "\tUser 21 = v21                 \tUser 22 = v22                 \n"    \
+    "\tUser 23 = v23                 \tUser 24 = v24                 \n"    \
+    "\tUser 25 = v25                 \tUser 26 = v26                 \n"    \
+    "\tUser 27 = v27                 \tUser 28 = v28                 \n"    \
+    "\tUser 29 = v29                 \tUser 30 = v30                 \n"    \
+    "\tUser 31 = v31                 \tUser 32 = v32                 \n"
+
+inline const std::vector<std::string> all_32_short = {
+    "USER1=v1", "USER2=v2", "USER3=v3", "USER4=v4", "USER5=v5", "USER6=v6",
+    "USER7=v7", "USER8=v8", "USER9=v9", "USER10=v10", "USER11=v11",
+    "USER12=v12", "USER13=v13", "USER14=v14", "USER15=v15", "USER16=v16",
+    "USER17=v17", "USER18=v18", "USER19=v19", "USER20=v20", "USER21=v21",
+    "USER22=v22", "USER23=v23", "USER24=v24", "USER25=v25", "USER26=v26",
+    "USER27=v27", "USER28=v28", "USER29=v29", "USER30=v30", "USER31=v31",
+    "USER32=v32", "CPMPATH=A:", "PATH=C:\\"};
+
+// Shapes of an environment of 32,000 bytes that are slow to read for one
+// design of lookup or another: floods of short entries that begin like the
+// report's names, near misses, everything at the start, one long value.
+// The DOS benchmark times each of them.
+constexpr size_t shape_size = 32000;
+constexpr size_t long_value = 933;   // all 34 names in 31,985 bytes
+#define V(letter) std::string(long_value, letter)
+
+inline const std::vector<ReportCase> shape_cases = {
+    {"ShapeWantedLast", large_block({{}, {"USER1=C:\\CPM\\USER1", "PATH=C:\\DOS"}}, shape_size), {},
+     BANNER "\tUser  1 = C:\\CPM\\USER1        \nSearch path is C:\\DOS\n"},
+    {"ShapeFloodOfU", repeated({"U="}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfC", repeated({"C="}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfP", repeated({"P="}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfUser1", repeated({"USER1=x"}, shape_size), {},
+     BANNER "\tUser  1 = x                   \nNo file search path.\n"},
+    {"ShapeFloodOfEmptyUser1", repeated({"USER1="}, shape_size), {},
+     BANNER "\tUser  1 =                     \nNo file search path.\n"},
+    {"ShapeNearMisses", repeated({"USER1X=", "USER33=z", "USER01=z", "CPMPAT=x"}, shape_size), {},
+     BANNER NOTHING_FOUND},
+    {"ShapeFloodOfUser1X", repeated({"USER1X="}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfUser33", repeated({"USER33=z"}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfCpmpat", repeated({"CPMPAT=x"}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeAllNamesFirstThenU", repeated({"U="}, shape_size, all_32_short), {},
+     BANNER ALL_32_SHORT "\nSearch path:   A:, then\n               C:\\\n\n"},
+    {"ShapeNoEquals", repeated({"USER1", "PATH"}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeEightCharacterNames", repeated({"USER1XYZ=x", "CPMPATHS=x"}, shape_size), {},
+     BANNER NOTHING_FOUND},
+    {"ShapeOneLongPath", {"PATH=" + std::string(shape_size - 7, 'p')}, {},
+     BANNER "No user number mapping defined.\n\nSearch path is " + std::string(shape_size - 7, 'p') +
+         "\n"},
+    {"ShapeAllNamesLong", all_names(long_value), {},
+     BANNER
+     "\tUser  1 = " + V('b') + "\tUser  2 = " + V('c') + "\n"
+     "\tUser  3 = " + V('d') + "\tUser  4 = " + V('e') + "\n"
+     "\tUser  5 = " + V('f') + "\tUser  6 = " + V('g') + "\n"
+     "\tUser  7 = " + V('h') + "\tUser  8 = " + V('i') + "\n"
+     "\tUser  9 = " + V('j') + "\tUser 10 = " + V('k') + "\n"
+     "\tUser 11 = " + V('l') + "\tUser 12 = " + V('m') + "\n"
+     "\tUser 13 = " + V('n') + "\tUser 14 = " + V('o') + "\n"
+     "\tUser 15 = " + V('p') + "\tUser 16 = " + V('q') + "\n"
+     "\tUser 17 = " + V('r') + "\tUser 18 = " + V('s') + "\n"
+     "\tUser 19 = " + V('t') + "\tUser 20 = " + V('u') + "\n"
+     "\tUser 21 = " + V('v') + "\tUser 22 = " + V('w') + "\n"
+     "\tUser 23 = " + V('x') + "\tUser 24 = " + V('y') + "\n"
+     "\tUser 25 = " + V('z') + "\tUser 26 = " + V('a') + "\n"
+     "\tUser 27 = " + V('b') + "\tUser 28 = " + V('c') + "\n"
+     "\tUser 29 = " + V('d') + "\tUser 30 = " + V('e') + "\n"
+     "\tUser 31 = " + V('f') + "\tUser 32 = " + V('g') + "\n"
+     "\nSearch path:   " + V('C') + ", then\n               " + V('P') + "\n\n"},
+    {"ShapeFloodOfUAtDosboxsLargest", repeated({"U="}, 32680), {}, BANNER NOTHING_FOUND},
+};
+#undef V
+
+inline std::vector<ReportCase> joined(std::vector<ReportCase> cases,
+                                      const std::vector<ReportCase>& more)
+{
+    cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
+inline const std::vector<ReportCase> report_cases = joined({
     {"EmptyEnvironment", {}, {},
      BANNER
      "No user number mapping defined.\n"
@@ -98,32 +217,8 @@ inline const std::vector<ReportCase> report_cases = {
      "\tUser  3 = C:                  "
      "\nNo file search path.\n"},
 
-    {"AllThirtyTwo",
-     {"USER1=v1", "USER2=v2", "USER3=v3", "USER4=v4", "USER5=v5", "USER6=v6",
-      "USER7=v7", "USER8=v8", "USER9=v9", "USER10=v10", "USER11=v11",
-      "USER12=v12", "USER13=v13", "USER14=v14", "USER15=v15", "USER16=v16",
-      "USER17=v17", "USER18=v18", "USER19=v19", "USER20=v20", "USER21=v21",
-      "USER22=v22", "USER23=v23", "USER24=v24", "USER25=v25", "USER26=v26",
-      "USER27=v27", "USER28=v28", "USER29=v29", "USER30=v30", "USER31=v31",
-      "USER32=v32", "CPMPATH=A:", "PATH=C:\\"},
-     {},
-     BANNER
-     "\tUser  1 = v1                  \tUser  2 = v2                  \n"
-     "\tUser  3 = v3                  \tUser  4 = v4                  \n"
-     "\tUser  5 = v5                  \tUser  6 = v6                  \n"
-     "\tUser  7 = v7                  \tUser  8 = v8                  \n"
-     "\tUser  9 = v9                  \tUser 10 = v10                 \n"
-     "\tUser 11 = v11                 \tUser 12 = v12                 \n"
-     "\tUser 13 = v13                 \tUser 14 = v14                 \n"
-     "\tUser 15 = v15                 \tUser 16 = v16                 \n"
-     "\tUser 17 = v17                 \tUser 18 = v18                 \n"
-     "\tUser 19 = v19                 \tUser 20 = v20                 \n"
-     "\tUser 21 = v21                 \tUser 22 = v22                 \n"
-     "\tUser 23 = v23                 \tUser 24 = v24                 \n"
-     "\tUser 25 = v25                 \tUser 26 = v26                 \n"
-     "\tUser 27 = v27                 \tUser 28 = v28                 \n"
-     "\tUser 29 = v29                 \tUser 30 = v30                 \n"
-     "\tUser 31 = v31                 \tUser 32 = v32                 \n"
+    {"AllThirtyTwo", all_32_short, {},
+     BANNER ALL_32_SHORT
      "\nSearch path:   A:, then\n"
      "               C:\\\n"
      "\n"},
@@ -230,4 +325,12 @@ inline const std::vector<ReportCase> report_cases = {
      BANNER
      "\tUser  1 = A:                  "
      "\nSearch path is C:\\\n"},
-};
+
+    // Control bytes are a value's own: an LF is a line end like any other,
+    // a CR and a Ctrl-Z go out as they are (into a file; see the DOS tests
+    // for the console).
+    {"ControlBytesInValues", {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"}, {},
+     BANNER
+     "\tUser  1 = a\nb                 \tUser  2 = c\rd\x1a" "e%s             \n"
+     "\nSearch path is \n\n"},
+}, shape_cases);

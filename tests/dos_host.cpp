@@ -1,6 +1,6 @@
 #include "dos_host.h"
 
-#include "dos_machine.h"
+#include "machine.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,11 +26,45 @@ char peek(const char* p)
     return *p;
 }
 
-const char* skip_string(const char* p)
+unsigned span(const char* p, unsigned most, char stop)
 {
-    size_t length = std::strlen(p);
-    count_reads(p, length + 1);
-    return p + length + 1;
+    unsigned n = 0;
+    while (n < most && p[n] != stop)
+        ++n;
+    count_reads(p, n < most ? n + 1 : n);
+    return n;
+}
+
+void fetch(char* to, const char* from, unsigned size)
+{
+    count_reads(from, size);
+    std::memcpy(to, from, size);
+}
+
+const char* next_name(const char*& p, char* name)
+{
+    for (;;) {
+        unsigned n = 0;
+        while (n < name_room && p[n] != '\0' && p[n] != '=')
+            ++n;
+        const char* at = p;
+        if (n == name_room || p[n] == '=') {
+            // The value too, up to its NUL.
+            p += n + std::strlen(p + n) + 1;
+        } else {
+            p += n + 1;
+            if (n == 0) {   // the empty entry that ends the block
+                count_reads(at, 1);
+                return nullptr;
+            }
+        }
+        count_reads(at, size_t(p - at));
+        if (n >= shortest_name && n <= longest_name && at[n] == '=') {
+            std::memcpy(name, at, n);
+            name[n] = '\0';
+            return at + n + 1;
+        }
+    }
 }
 
 int dos_write(int handle, const char* data, unsigned size)
@@ -56,7 +90,7 @@ int dos_write(int handle, const char* data, unsigned size)
     return int(taken);
 }
 
-int dos_device_info(int)
+unsigned dos_device_info(int)
 {
     ++host_disk.device_queries;
     return host_disk.device_info;

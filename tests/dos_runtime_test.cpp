@@ -3,7 +3,7 @@
 // and its text-mode output against a disk that fills up or fails.
 #include "cases.h"
 #include "dos_host.h"
-#include "dos_runtime.h"
+#include "runtime.h"
 #include "platform.h"
 #include "reference_scan.h"
 

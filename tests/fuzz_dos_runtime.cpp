@@ -3,7 +3,7 @@
 // uses, and find_entry and lookup against the reference scan over any block
 // and name.
 #include "dos_host.h"
-#include "dos_runtime.h"
+#include "runtime.h"
 #include "platform.h"
 #include "reference_scan.h"
 

@@ -23,8 +23,8 @@
 // one byte each (AH), in NAME.FN. In mode 'T' NAME.TK gets the BIOS clock
 // ticks (18.2 a second of the emulated machine's own time) that the 20 runs
 // took, so a figure does not depend on how busy the host is.
-#include "dos_machine.h"
-#include "dos_runtime.h"
+#include "machine.h"
+#include "runtime.h"
 #include "platform.h"
 
 #include <stdint.h>

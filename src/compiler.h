@@ -1,0 +1,16 @@
+// The few spellings that differ between the compilers this source is built
+// with: g++ (Linux, and ORVIK.COM's 386 build) and Open Watcom's older C++
+// (ORVIK.COM's 8086 build). Everything else is written once, in what both
+// accept: no constexpr, auto, range-for or brace initialisation.
+#pragma once
+
+#if defined(__WATCOMC__)
+#define ORVIK_NORETURN __declspec(noreturn)
+#define ORVIK_PRINTF(format_index, first_argument)
+// Its nullptr works in some places only, and only with -zastd=c++0x.
+#define nullptr 0
+#else
+#define ORVIK_NORETURN [[noreturn]]
+#define ORVIK_PRINTF(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif

@@ -1,0 +1,268 @@
+// The machine side of ORVIK.COM for g++ -m16 (see machine.h): the start-up
+// code, the few INT 21h services the program uses and reads from the
+// environment block, which lies in a segment of its own.
+//
+// g++ -m16 emits 386 code that runs in real mode: pointers are 32 bits wide
+// and every near address fits in the low 16. A far string is named by a
+// pointer holding its segment in the high 16 bits and its offset in the low
+// 16; one whose high 16 bits are 0 is in the program's own segment. Every
+// call here takes either kind.
+#include "machine.h"
+
+#include <stdint.h>
+
+// DOS enters a .COM at offset 100h with CS = DS = ES = SS and SP at the top
+// of the segment; the linker script puts this section first. The checks are
+// 8086 code: they have to run on the machines they turn away.
+asm(R"(
+    .pushsection .startup, "ax"
+    .code16
+    .globl _start
+_start:
+    cld
+    # DOS 1 answers function 30h with AL = 0 and refuses every function
+    # above 2Eh, write and exit included, returning as if nothing happened.
+    # What it does have: function 09h to print and INT 20h to end (CS is the
+    # PSP in a .COM). This comes first, since the CPU check's own message
+    # needs DOS 2, and an 8086 is the likeliest machine to run DOS 1.
+    movb    $0x30, %ah
+    int     $0x21
+    cmpb    $2, %al
+    jae     .Ldos2
+    movw    $need_dos2, %dx
+    movb    $0x09, %ah
+    int     $0x21
+    int     $0x20
+
+.Ldos2:
+    # Try FLAGS bits 12-15 as 0111. An 8086 or 186 reads bit 15 back as 1; a
+    # 286 in real mode reads bits 12-14 as 0. A 386 keeps at least NT (bit
+    # 14), even in virtual-8086 mode, where IOPL cannot change.
+    pushf
+    popw    %bx
+    movw    %bx, %ax
+    andb    $0x0f, %ah
+    orb     $0x70, %ah
+    pushw   %ax
+    popf
+    pushf
+    popw    %ax
+    pushw   %bx
+    popf
+    testb   $0x80, %ah
+    jnz     .Lneed_386
+    testb   $0x70, %ah
+    jz      .Lneed_386
+
+    # DOS lowers SP when it has less than 64 KiB to give.
+    cmpw    $__stack_floor, %sp
+    jb      .Lno_memory
+    movzwl  %sp, %esp
+    movw    $__bss_start, %di
+    movw    $__bss_end, %cx
+    subw    %di, %cx
+    xorb    %al, %al
+    rep stosb
+    calll   main
+
+.Lneed_386:
+    movw    $need_386, %dx
+    movw    $need_386_end - need_386, %cx
+    jmp     .Lfail
+.Lno_memory:
+    movw    $no_memory, %dx
+    movw    $no_memory_end - no_memory, %cx
+.Lfail:
+    movw    $2, %bx
+    movb    $0x40, %ah
+    int     $0x21
+    movw    $0x4c01, %ax
+    int     $0x21
+
+need_dos2:
+    .ascii  "ORVIK needs DOS 2.0 or later.\r\n$"
+need_386:
+    .ascii  "ORVIK needs a 386 or later.\r\n"
+need_386_end:
+no_memory:
+    .ascii  "ORVIK: not enough memory\r\n"
+no_memory_end:
+    .code16gcc
+    .popsection
+)");
+
+static const char* far_string(uint16_t segment, uint16_t offset)
+{
+    return reinterpret_cast<const char*>(uintptr_t(segment) << 16 | offset);
+}
+
+static uint16_t offset_of(const char* p)
+{
+    return uint16_t(reinterpret_cast<uintptr_t>(p));
+}
+
+// The segment a pointer names: its high 16 bits, or the program's own (DS)
+// when they are 0.
+static uint16_t segment_of(const char* p)
+{
+    uint16_t segment = uint16_t(reinterpret_cast<uintptr_t>(p) >> 16);
+    if (segment == 0)
+        asm("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+// FS is never used by the compiler, so it can hold the far segment.
+[[gnu::always_inline]] static inline char far_byte(uint16_t segment, uint16_t offset)
+{
+    char c;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(c)
+                 : "r"(segment), "r"(uint32_t(offset))
+                 : "memory");
+    return c;
+}
+
+char peek(const char* p)
+{
+    return far_byte(segment_of(p), offset_of(p));
+}
+
+// ES holds the environment's segment throughout, DI walks it, SI holds the
+// caller's room for the name. For each entry: REPNE SCASB looks for '=' in
+// its first name_room bytes, a second scan makes sure no NUL ends the entry
+// before it, and REPNE SCASB skips the value.
+const char* next_name(const char*& p, char* name)
+{
+    const uint16_t far_segment = segment_of(p);
+    uint16_t segment = far_segment;   // AX, then ES
+    uint16_t at = offset_of(p);
+    uint16_t name_offset = offset_of(name);
+    uint16_t value;
+    asm volatile(
+        "pushw   %%es\n\t"
+        "movw    %%ax, %%es\n"
+        "1:\n\t"
+        "xorw    %%dx, %%dx\n\t"
+        "cmpb    $0, %%es:(%%di)\n\t"     // the empty entry that ends the block
+        "je      6f\n\t"
+        "movw    %%di, %%bx\n\t"
+        "movw    %[room], %%cx\n\t"
+        "movb    $'=', %%al\n\t"
+        "repne scasb %%es:(%%di)\n\t"
+        "jne     4f\n\t"                  // a longer name, or none: to the NUL
+        "movw    %%di, %%dx\n\t"          // the value
+        "movw    %%di, %%cx\n\t"
+        "subw    %%bx, %%cx\n\t"
+        "decw    %%cx\n\t"                // the name's length
+        "movw    %%bx, %%di\n\t"
+        "xorb    %%al, %%al\n\t"
+        "jcxz    3f\n\t"
+        "pushw   %%cx\n\t"
+        "repne scasb %%es:(%%di)\n\t"
+        "popw    %%cx\n\t"
+        "je      1b\n\t"                  // the entry ended first: DI is at the next
+        "cmpw    %[shortest], %%cx\n\t"
+        "jb      3f\n\t"
+        "pushw   %%ds\n\t"                // DS:SI the name, ES:DI the caller's room
+        "pushw   %%es\n\t"
+        "pushw   %%ds\n\t"
+        "popw    %%es\n\t"
+        "popw    %%ds\n\t"
+        "movw    %%si, %%di\n\t"
+        "movw    %%bx, %%si\n\t"
+        "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
+        "movb    %%cl, %%es:(%%di)\n\t"   // CX is 0: the NUL
+        "pushw   %%ds\n\t"
+        "popw    %%es\n\t"
+        "popw    %%ds\n\t"
+        "movw    %%dx, %%di\n\t"
+        "xorb    %%al, %%al\n\t"
+        "movw    $-1, %%cx\n\t"
+        "repne scasb %%es:(%%di)\n\t"
+        "jmp     6f\n"
+        "3:\n\t"                          // skip the value
+        "movw    %%dx, %%di\n\t"
+        "jmp     5f\n"
+        "4:\n\t"
+        "movw    %%bx, %%di\n\t"
+        "xorb    %%al, %%al\n"
+        "5:\n\t"
+        "movw    $-1, %%cx\n\t"
+        "repne scasb %%es:(%%di)\n\t"
+        "jmp     1b\n"
+        "6:\n\t"
+        "popw    %%es"
+        : "+D"(at), "=&d"(value), "+a"(segment), "+S"(name_offset)
+        : [room] "i"(name_room), [shortest] "i"(shortest_name)
+        : "bx", "cx", "memory", "cc");
+    p = far_string(far_segment, at);
+    return value == 0 ? nullptr : far_string(far_segment, value);
+}
+
+// ES and DS are the compiler's (its own string instructions rely on them):
+// borrowed here and given back.
+unsigned span(const char* p, unsigned most, char stop)
+{
+    if (most == 0)
+        return 0;
+    uint16_t offset = offset_of(p);
+    uint16_t left = uint16_t(most);
+    bool found;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w4, %%es\n\t"
+                 "repne scasb %%es:(%%di)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(left), "=@ccz"(found)
+                 : "a"(stop), "r"(segment_of(p))
+                 : "memory");
+    return found ? most - left - 1 : most;
+}
+
+void fetch(char* to, const char* from, unsigned size)
+{
+    uint16_t to_offset = offset_of(to);
+    uint16_t from_offset = offset_of(from);
+    uint16_t count = uint16_t(size);
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
+                 "popw %%ds"
+                 : "+D"(to_offset), "+S"(from_offset), "+c"(count)
+                 : "r"(segment_of(from))
+                 : "memory");
+}
+
+int dos_write(int handle, const char* data, unsigned size)
+{
+    uint16_t written;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(written), "=@ccc"(failed)
+                 : "a"(0x4000), "b"(handle), "c"(size), "d"(data)
+                 : "memory");
+    return failed ? -1 : written;
+}
+
+unsigned dos_device_info(int handle)
+{
+    uint16_t function = 0x4400;
+    uint16_t info;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(function), "=d"(info), "=@ccc"(failed)
+                 : "b"(handle));
+    return failed ? 0 : info;
+}
+
+const char* dos_environment()
+{
+    uint16_t segment;
+    asm("movw %%ds:0x2c, %0" : "=r"(segment));   // in the PSP
+    return segment == 0 ? nullptr : far_string(segment, 0);
+}
+
+void dos_exit(int code)
+{
+    asm volatile("int $0x21" : : "a"(0x4c00 | (code & 0xff)));
+    __builtin_unreachable();
+}

@@ -1,0 +1,27 @@
+// The DOS layer's runtime: platform.h for ORVIK.COM, written once on the
+// machine side (machine.h) for both compilers, in three files: the
+// formatter (format.cpp), the environment (environment.cpp) and standard
+// output (output.cpp). It touches no hardware itself, so it builds and runs
+// on the host as well; this header is what its files share and what its
+// host tests use beyond platform.h.
+#pragma once
+
+#include "compiler.h"
+
+// The value in an environment block (entries "NAME=value\0", ended by an
+// empty entry) for name, or nullptr. The name must match whole, case
+// respected, and be followed at once by '='; the first match wins. A plain
+// scan, for any name.
+const char* find_entry(const char* block, const char* name);
+
+// Forgets what the first lookup read of the environment, as a new run
+// would start: for the host tests, which make many runs in one process.
+void forget_environment();
+
+// Standard output in text mode: length bytes of the far string text, each
+// LF as CR LF.
+void write_output(const char* text, unsigned length);
+
+// Writes what is still buffered. On a failed or short write, says so once
+// on standard error and gives exit status 1; otherwise 0.
+int end_output();
