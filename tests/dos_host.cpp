@@ -35,12 +35,6 @@ unsigned span(const char* p, unsigned most, char stop)
     return n;
 }
 
-void fetch(char* to, const char* from, unsigned size)
-{
-    count_reads(from, size);
-    std::memcpy(to, from, size);
-}
-
 const char* next_name(const char*& p, char* name)
 {
     for (;;) {

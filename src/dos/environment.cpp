@@ -23,9 +23,9 @@ namespace {
 // The names the report asks for, each with a slot of its own: USER1 to
 // USER32 in 1 to 32, then CPMPATH and PATH. Slot 0 stands for every other
 // name.
-const int max_user = 32;
-const int cpmpath_slot = max_user + 1;
-const int path_slot = max_user + 2;
+const unsigned max_user = 32;
+const unsigned cpmpath_slot = max_user + 1;
+const unsigned path_slot = max_user + 2;
 
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
@@ -34,55 +34,40 @@ const int path_slot = max_user + 2;
 bool environment_read;
 const char* first_value[path_slot + 1];
 
-// How many leading characters a and b have in common.
-unsigned shared(const char* a, const char* b)
+// What follows prefix in name, or nullptr when name does not begin with it.
+const char* after(const char* name, const char* prefix)
 {
-    unsigned n = 0;
-    while (a[n] != '\0' && a[n] == b[n])
-        ++n;
-    return n;
+    while (*prefix)
+        if (*name++ != *prefix++)
+            return nullptr;
+    return name;
 }
 
-bool same(const char* a, const char* b)
+bool is_path(const char* name)
 {
-    unsigned n = shared(a, b);
-    return a[n] == '\0' && b[n] == '\0';
+    const char* rest = after(name, "PATH");
+    return rest && !*rest;
 }
 
-// The slot of a name, from the name itself: USER and a number from 1 to 32
-// written without a leading zero, CPMPATH or PATH.
-int slot_of(const char* name)
+// The slot of a name, from the name itself: CPMPATH, PATH, or USER and a
+// number from 1 to 32 written without a leading zero.
+unsigned slot_of(const char* name)
 {
-    if (*name != 'U')
-        return same(name, "CPMPATH") ? cpmpath_slot : same(name, "PATH") ? path_slot : 0;
-    if (shared(name, "USER") != 4)
+    if (const char* path = after(name, "CPM"))
+        return is_path(path) ? cpmpath_slot : 0;
+    if (is_path(name))
+        return path_slot;
+    const char* digits = after(name, "USER");
+    if (!digits)
         return 0;
-    int user = 0;
-    for (const char* digit = name + 4; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || (user == 0 && *digit == '0'))
-            return 0;
-        user = user * 10 + (*digit - '0');
-        if (user > max_user)
+    unsigned user = 0;
+    for (; *digits; ++digits) {
+        unsigned digit = unsigned(*digits - '0');
+        user = user * 10 + digit;
+        if (digit > 9 || user == 0 || user > max_user)   // user == 0: a leading zero
             return 0;
     }
     return user;
-}
-
-// One pass, ended early once each slot has its value. The machine passes
-// over the entries whose names are too short or too long to be one of the
-// report's; the rest are told apart here.
-void read_environment(const char* p)
-{
-    int missing = path_slot;
-    char name[name_room];
-    while (const char* value = next_name(p, name)) {
-        int slot = slot_of(name);
-        if (slot != 0 && !first_value[slot]) {
-            first_value[slot] = value;
-            if (--missing == 0)
-                return;
-        }
-    }
 }
 
 }  // namespace
@@ -90,19 +75,35 @@ void read_environment(const char* p)
 void forget_environment()
 {
     environment_read = false;
-    for (int slot = 0; slot <= path_slot; ++slot)
+    for (unsigned slot = 0; slot <= path_slot; ++slot)
         first_value[slot] = nullptr;
 }
 
+// The first lookup makes the one pass, ended early once each slot has its
+// value. The machine passes over the entries whose names are too short or
+// too long to be one of the report's; the rest are told apart here.
 const char* lookup(const char* name)
 {
     const char* block = dos_environment();
     if (!block)
         return nullptr;
     if (!environment_read) {
-        read_environment(block);
         environment_read = true;
+        unsigned missing = path_slot;
+        char found[name_room];
+        const char* p = block;
+        const char* value;
+        // Not a declaration in the condition: Open Watcom evaluates one in a
+        // for loop's condition only once.
+        while ((value = next_name(p, found)) != nullptr) {
+            unsigned slot = slot_of(found);
+            if (slot != 0 && !first_value[slot]) {
+                first_value[slot] = value;
+                if (--missing == 0)
+                    break;
+            }
+        }
     }
-    int slot = slot_of(name);
+    unsigned slot = slot_of(name);
     return slot != 0 ? first_value[slot] : find_entry(block, name);
 }

@@ -1,8 +1,6 @@
 // printf's %s and %d with the '-' flag and a field width, padded with
 // blanks; nothing else. Any other character after a '%' is written as
-// itself, so "%%" gives "%". Text is handed on a stretch at a time, for
-// string moves: the plain text between conversions, a number's digits, a
-// whole value.
+// itself, so "%%" gives "%".
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -11,50 +9,20 @@
 
 namespace {
 
-// Where formatted text goes: into [at, end) of a buffer, or to standard
-// output when at is null.
-struct Sink {
-    char* at;
-    char* end;
-};
-
-// length bytes of the far string text.
-void put(Sink& to, const char* text, unsigned length)
+void write_blanks(unsigned count)
 {
-    if (!to.at) {
-        write_output(text, length);
-        return;
-    }
-    unsigned room = unsigned(to.end - to.at);
-    if (length > room)
-        length = room;
-    fetch(to.at, text, length);
-    to.at += length;
+    for (; count != 0; --count)
+        write_char(' ');
 }
 
-const char blanks[] = "                    ";   // as many as the report's widest field
-
-void put_blanks(Sink& to, unsigned count)
+void vformat(const char* f, va_list args)
 {
-    while (count != 0) {
-        unsigned part = count < sizeof blanks - 1 ? count : sizeof blanks - 1;
-        put(to, blanks, part);
-        count -= part;
-    }
-}
-
-void vformat(Sink& to, const char* f, va_list args)
-{
-    for (;;) {
-        unsigned plain = 0;
-        while (f[plain] != '\0' && f[plain] != '%')
-            ++plain;
-        put(to, f, plain);
-        f += plain;
-        if (*f == '\0' || *++f == '\0')
-            return;
-
-        bool left = *f == '-';
+    for (; *f; ++f) {
+        if (*f != '%') {
+            write_char(*f);
+            continue;
+        }
+        bool left = *++f == '-';
         if (left)
             ++f;
         unsigned width = 0;
@@ -68,9 +36,11 @@ void vformat(Sink& to, const char* f, va_list args)
             int n = va_arg(args, int);
             unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
             char* p = digits + sizeof digits;
-            do
-                *--p = char('0' + magnitude % 10);
-            while ((magnitude /= 10) != 0);
+            do {
+                unsigned rest = magnitude / 10;
+                *--p = char('0' + (magnitude - rest * 10));
+                magnitude = rest;
+            } while (magnitude != 0);
             if (n < 0)
                 *--p = '-';
             text = p;
@@ -78,28 +48,33 @@ void vformat(Sink& to, const char* f, va_list args)
         } else if (*f == 's') {
             text = va_arg(args, const char*);
             length = span(text, 0xffff, '\0');
-        } else {
-            put(to, f++, 1);
+        } else if (*f) {
+            write_char(*f);
             continue;
+        } else {
+            break;
         }
-        ++f;
 
         unsigned fill = width > length ? width - length : 0;
         if (!left)
-            put_blanks(to, fill);
-        put(to, text, length);
+            write_blanks(fill);
+        if (*f == 's')
+            write_text(text, length);
+        else
+            for (unsigned i = 0; i < length; ++i)
+                write_char(text[i]);
         if (left)
-            put_blanks(to, fill);
+            write_blanks(fill);
     }
 }
 
 }  // namespace
+
 void print(const char* format, ...)
 {
-    Sink to = {nullptr, nullptr};
     va_list args;
     va_start(args, format);
-    vformat(to, format, args);
+    vformat(format, args);
     va_end(args);
 }
 
@@ -107,10 +82,10 @@ void format_into(char* buf, size_t size, const char* format, ...)
 {
     if (size == 0)
         return;
-    Sink to = {buf, buf + size - 1};
+    start_capture(buf, buf + size - 1);
     va_list args;
     va_start(args, format);
-    vformat(to, format, args);
+    vformat(format, args);
     va_end(args);
-    *to.at = '\0';
+    *end_capture() = '\0';
 }

@@ -1,9 +1,9 @@
 // The machine side of ORVIK.COM, the bottom of the DOS layer: the start-up
 // code, the few INT 21h services the program uses and the reads of memory
-// outside its own segment. One file a compiler implements it (machine_gcc.cpp
-// for g++'s 386 build, machine_watcom.cpp for Open Watcom's 8086 build); the
-// runtime above is written once against this header, and the host tests
-// stand in for it (tests/dos_host.cpp).
+// outside its own segment. One file a compiler implements it, start-up
+// included: machine_gcc.cpp for g++'s 386 build, machine_watcom.asm for Open
+// Watcom's 8086 build. The runtime above is written once against this
+// header, and the host tests stand in for it (tests/dos_host.cpp).
 //
 // A far string is a const char* that may name memory outside the program's
 // own segment: the environment block and its values. How a pointer names
@@ -14,9 +14,12 @@
 
 #include "compiler.h"
 
+// C names: the 8086 build writes these in assembly.
+extern "C" {
+
 // INT 21h function 40h: the number of bytes written, or -1 when DOS reports
-// an error. data lies in the program's own segment. Never called with size
-// 0, which would truncate a file.
+// an error. data is a far string. Never called with size 0, which would
+// truncate a file.
 int dos_write(int handle, const char* data, unsigned size);
 
 // INT 21h function 4400h: the handle's device information word (bit 7 set
@@ -40,9 +43,6 @@ char peek(const char* p);
 // scan does it, without a call a byte.
 unsigned span(const char* p, unsigned most, char stop);
 
-// Copies size bytes of the far string from to the program's own to.
-void fetch(char* to, const char* from, unsigned size);
-
 // The names worth a closer look are shortest_name to longest_name bytes
 // long (PATH to CPMPATH); name_room holds one and its terminating NUL.
 const unsigned shortest_name = 4;
@@ -56,3 +56,5 @@ const unsigned name_room = longest_name + 1;
 // block ends. Each byte is read once, and the entries passed over cost the
 // CPU's string instructions alone: no call a byte, no call an entry.
 const char* next_name(const char*& p, char* name);
+
+}  // extern "C"

@@ -218,27 +218,17 @@ unsigned span(const char* p, unsigned most, char stop)
     return found ? most - left - 1 : most;
 }
 
-void fetch(char* to, const char* from, unsigned size)
-{
-    uint16_t to_offset = offset_of(to);
-    uint16_t from_offset = offset_of(from);
-    uint16_t count = uint16_t(size);
-    asm volatile("pushw %%ds\n\t"
-                 "movw %w3, %%ds\n\t"
-                 "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
-                 "popw %%ds"
-                 : "+D"(to_offset), "+S"(from_offset), "+c"(count)
-                 : "r"(segment_of(from))
-                 : "memory");
-}
-
 int dos_write(int handle, const char* data, unsigned size)
 {
     uint16_t written;
     bool failed;
-    asm volatile("int $0x21"
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w5, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
                  : "=a"(written), "=@ccc"(failed)
-                 : "a"(0x4000), "b"(handle), "c"(size), "d"(data)
+                 : "a"(0x4000), "b"(handle), "c"(size), "r"(segment_of(data)),
+                   "d"(offset_of(data))
                  : "memory");
     return failed ? -1 : written;
 }

@@ -1,5 +1,6 @@
-// Standard output in text mode, through a small buffer: where a line end
-// becomes CR LF, and where a failed write is noticed and reported.
+// Standard output in text mode: where a line end becomes CR LF, where a
+// Ctrl-Z is kept from a console, and where a failed write is noticed and
+// reported.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -14,36 +15,25 @@ const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 
-// Writes go out a buffer at a time; after the first failure nothing more is
-// written, so a file on a full disk keeps an unbroken start of the report
-// rather than pieces of it.
+// The report's own text is gathered in a buffer, a value goes straight from
+// where it lies. After the first failure nothing more is written, so a file
+// on a full disk keeps an unbroken start of the report rather than pieces
+// of it.
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
 char out_kind;   // 0 until asked, then 1 for a cooked character device, 2 for others
 
-void flush_output()
-{
-    if (out_used != 0 && !out_failed &&
-        dos_write(standard_output, out_buffer, out_used) != int(out_used))
-        out_failed = true;
-    out_used = 0;
-}
+// Where format_into's text goes instead, while it formats.
+char* capture_at;
+char* capture_end;
 
-// Moves size bytes of the far string from into the buffer, a string move
-// for each buffer's worth.
-void buffer(const char* from, unsigned size)
+// size bytes of a far string, unless a write has failed already. Never a
+// write of 0 bytes, which would truncate a file.
+void write_out(const char* text, unsigned size)
 {
-    while (size != 0) {
-        if (out_used == sizeof out_buffer)
-            flush_output();
-        unsigned room = sizeof out_buffer - out_used;
-        unsigned part = size < room ? size : room;
-        fetch(out_buffer + out_used, from, part);
-        out_used += part;
-        from += part;
-        size -= part;
-    }
+    if (size != 0 && !out_failed && dos_write(standard_output, text, size) != int(size))
+        out_failed = true;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -60,25 +50,68 @@ bool to_cooked_device()
     return out_kind == 1;
 }
 
-}  // namespace
-
-// Each stretch up to the next LF, or Ctrl-Z for a cooked device, is found by
-// the string scan and moved in one piece.
-void write_output(const char* text, unsigned length)
+// The one place a line end becomes CR LF: text goes out in the stretches
+// between its LFs (and, for a cooked device, its Ctrl-Zs), each found by the
+// CPU's string scan and written by DOS from where it lies.
+void send(const char* text, unsigned length)
 {
-    while (length != 0) {
+    for (;;) {
         unsigned line = span(text, length, '\n');
         unsigned kept = span(text, line, ctrl_z);
         if (kept < line && !to_cooked_device())
             kept = line;
-        buffer(text, kept);
+        write_out(text, kept);
         if (kept == length)
             return;
         if (kept == line)   // stopped at the LF; otherwise at a Ctrl-Z, left out
-            buffer(line_end, 2);
+            write_out(line_end, 2);
         text += kept + 1;
         length -= kept + 1;
     }
+}
+
+void flush_output()
+{
+    send(out_buffer, out_used);
+    out_used = 0;
+}
+
+}  // namespace
+
+void write_char(char c)
+{
+    if (capture_at) {
+        if (capture_at < capture_end)
+            *capture_at++ = c;
+        return;
+    }
+    if (out_used == sizeof out_buffer)
+        flush_output();
+    out_buffer[out_used++] = c;
+}
+
+void write_text(const char* text, unsigned length)
+{
+    if (capture_at) {
+        for (; length != 0; --length)
+            write_char(peek(text++));
+        return;
+    }
+    flush_output();
+    send(text, length);
+}
+
+void start_capture(char* at, char* end)
+{
+    capture_at = at;
+    capture_end = end;
+}
+
+char* end_capture()
+{
+    char* at = capture_at;
+    capture_at = nullptr;
+    return at;
 }
 
 int end_output()
