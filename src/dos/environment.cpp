@@ -43,26 +43,22 @@ const char* after(const char* name, const char* prefix)
     return name;
 }
 
-bool is_path(const char* name)
-{
-    const char* rest = after(name, "PATH");
-    return rest && !*rest;
-}
-
 // The slot of a name, from the name itself: CPMPATH, PATH, or USER and a
 // number from 1 to 32 written without a leading zero.
 unsigned slot_of(const char* name)
 {
-    if (const char* path = after(name, "CPM"))
-        return is_path(path) ? cpmpath_slot : 0;
-    if (is_path(name))
+    const char* rest = after(name, "CPMPATH");
+    if (rest && !*rest)
+        return cpmpath_slot;
+    rest = after(name, "PATH");
+    if (rest && !*rest)
         return path_slot;
-    const char* digits = after(name, "USER");
-    if (!digits)
+    rest = after(name, "USER");
+    if (!rest)
         return 0;
     unsigned user = 0;
-    for (; *digits; ++digits) {
-        unsigned digit = unsigned(*digits - '0');
+    for (; *rest; ++rest) {
+        unsigned digit = unsigned(*rest - '0');
         user = user * 10 + digit;
         if (digit > 9 || user == 0 || user > max_user)   // user == 0: a leading zero
             return 0;

@@ -9,17 +9,26 @@
 
 namespace {
 
-void write_blanks(unsigned count)
+// Where formatted text goes: into [at, end) of a buffer, or to standard
+// output when at is null.
+struct Sink {
+    char* at;
+    char* end;
+};
+
+void put(Sink& to, char c)
 {
-    for (; count != 0; --count)
-        write_char(' ');
+    if (!to.at)
+        write_char(c);
+    else if (to.at < to.end)
+        *to.at++ = c;
 }
 
-void vformat(const char* f, va_list args)
+void vformat(Sink& to, const char* f, va_list args)
 {
     for (; *f; ++f) {
         if (*f != '%') {
-            write_char(*f);
+            put(to, *f);
             continue;
         }
         bool left = *++f == '-';
@@ -36,11 +45,9 @@ void vformat(const char* f, va_list args)
             int n = va_arg(args, int);
             unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
             char* p = digits + sizeof digits;
-            do {
-                unsigned rest = magnitude / 10;
-                *--p = char('0' + (magnitude - rest * 10));
-                magnitude = rest;
-            } while (magnitude != 0);
+            do
+                *--p = char('0' + magnitude % 10);
+            while ((magnitude /= 10) != 0);
             if (n < 0)
                 *--p = '-';
             text = p;
@@ -49,22 +56,19 @@ void vformat(const char* f, va_list args)
             text = va_arg(args, const char*);
             length = span(text, 0xffff, '\0');
         } else if (*f) {
-            write_char(*f);
+            put(to, *f);
             continue;
         } else {
             break;
         }
 
+        // The field: the text and the blanks that fill it out to its width,
+        // the blanks counted here at negative places when they come first
+        // and at places past the text when they come last.
         unsigned fill = width > length ? width - length : 0;
-        if (!left)
-            write_blanks(fill);
-        if (*f == 's')
-            write_text(text, length);
-        else
-            for (unsigned i = 0; i < length; ++i)
-                write_char(text[i]);
-        if (left)
-            write_blanks(fill);
+        unsigned i = left ? 0 : 0u - fill;
+        for (unsigned end = i + length + fill; i != end; ++i)
+            put(to, i >= length ? ' ' : peek(text + i));
     }
 }
 
@@ -72,9 +76,10 @@ void vformat(const char* f, va_list args)
 
 void print(const char* format, ...)
 {
+    Sink to = {nullptr, nullptr};
     va_list args;
     va_start(args, format);
-    vformat(format, args);
+    vformat(to, format, args);
     va_end(args);
 }
 
@@ -82,10 +87,10 @@ void format_into(char* buf, size_t size, const char* format, ...)
 {
     if (size == 0)
         return;
-    start_capture(buf, buf + size - 1);
+    Sink to = {buf, buf + size - 1};
     va_list args;
     va_start(args, format);
-    vformat(format, args);
+    vformat(to, format, args);
     va_end(args);
-    *end_capture() = '\0';
+    *to.at = '\0';
 }

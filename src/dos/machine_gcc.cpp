@@ -122,7 +122,7 @@ static uint16_t segment_of(const char* p)
     return c;
 }
 
-char peek(const char* p)
+[[gnu::noinline]] char peek(const char* p)
 {
     return far_byte(segment_of(p), offset_of(p));
 }

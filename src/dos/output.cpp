@@ -1,6 +1,5 @@
-// Standard output in text mode: where a line end becomes CR LF, where a
-// Ctrl-Z is kept from a console, and where a failed write is noticed and
-// reported.
+// Standard output in text mode, through a small buffer: the one place a line
+// end becomes CR LF, and where a failed write is noticed and reported.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -10,30 +9,31 @@ namespace {
 const int standard_output = 1;
 const int standard_error = 2;
 const char write_error[] = "ORVIK: write error\r\n";
-const char line_end[] = "\r\n";
 const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 
-// The report's own text is gathered in a buffer, a value goes straight from
-// where it lies. After the first failure nothing more is written, so a file
-// on a full disk keeps an unbroken start of the report rather than pieces
-// of it.
+// Writes go out a buffer at a time; after the first failure nothing more is
+// written, so a file on a full disk keeps an unbroken start of the report
+// rather than pieces of it.
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
 char out_kind;   // 0 until asked, then 1 for a cooked character device, 2 for others
 
-// Where format_into's text goes instead, while it formats.
-char* capture_at;
-char* capture_end;
-
-// size bytes of a far string, unless a write has failed already. Never a
-// write of 0 bytes, which would truncate a file.
-void write_out(const char* text, unsigned size)
+void flush_output()
 {
-    if (size != 0 && !out_failed && dos_write(standard_output, text, size) != int(size))
+    if (out_used != 0 && !out_failed &&
+        dos_write(standard_output, out_buffer, out_used) != int(out_used))
         out_failed = true;
+    out_used = 0;
+}
+
+void append(char c)
+{
+    if (out_used == sizeof out_buffer)
+        flush_output();
+    out_buffer[out_used++] = c;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -50,68 +50,15 @@ bool to_cooked_device()
     return out_kind == 1;
 }
 
-// The one place a line end becomes CR LF: text goes out in the stretches
-// between its LFs (and, for a cooked device, its Ctrl-Zs), each found by the
-// CPU's string scan and written by DOS from where it lies.
-void send(const char* text, unsigned length)
-{
-    for (;;) {
-        unsigned line = span(text, length, '\n');
-        unsigned kept = span(text, line, ctrl_z);
-        if (kept < line && !to_cooked_device())
-            kept = line;
-        write_out(text, kept);
-        if (kept == length)
-            return;
-        if (kept == line)   // stopped at the LF; otherwise at a Ctrl-Z, left out
-            write_out(line_end, 2);
-        text += kept + 1;
-        length -= kept + 1;
-    }
-}
-
-void flush_output()
-{
-    send(out_buffer, out_used);
-    out_used = 0;
-}
-
 }  // namespace
 
 void write_char(char c)
 {
-    if (capture_at) {
-        if (capture_at < capture_end)
-            *capture_at++ = c;
+    if (c == '\n')
+        append('\r');
+    else if (c == ctrl_z && to_cooked_device())
         return;
-    }
-    if (out_used == sizeof out_buffer)
-        flush_output();
-    out_buffer[out_used++] = c;
-}
-
-void write_text(const char* text, unsigned length)
-{
-    if (capture_at) {
-        for (; length != 0; --length)
-            write_char(peek(text++));
-        return;
-    }
-    flush_output();
-    send(text, length);
-}
-
-void start_capture(char* at, char* end)
-{
-    capture_at = at;
-    capture_end = end;
-}
-
-char* end_capture()
-{
-    char* at = capture_at;
-    capture_at = nullptr;
-    return at;
+    append(c);
 }
 
 int end_output()
