@@ -53,7 +53,8 @@ const char* next_name(const char*& p, char* name)
             }
         }
         count_reads(at, size_t(p - at));
-        if (n >= shortest_name && n <= longest_name && at[n] == '=') {
+        if (n >= shortest_name && n <= longest_name && at[n] == '=' &&
+            std::string_view(at, n) != name) {
             std::memcpy(name, at, n);
             name[n] = '\0';
             return at + n + 1;

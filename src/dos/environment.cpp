@@ -24,6 +24,7 @@ namespace {
 // USER32 in 1 to 32, then CPMPATH and PATH. Slot 0 stands for every other
 // name.
 const unsigned max_user = 32;
+const char cpmpath[] = "CPMPATH";   // PATH is its tail
 const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 
@@ -47,10 +48,10 @@ const char* after(const char* name, const char* prefix)
 // number from 1 to 32 written without a leading zero.
 unsigned slot_of(const char* name)
 {
-    const char* rest = after(name, "CPMPATH");
+    const char* rest = after(name, cpmpath);
     if (rest && !*rest)
         return cpmpath_slot;
-    rest = after(name, "PATH");
+    rest = after(name, cpmpath + 3);
     if (rest && !*rest)
         return path_slot;
     rest = after(name, "USER");
@@ -87,6 +88,7 @@ const char* lookup(const char* name)
         environment_read = true;
         unsigned missing = path_slot;
         char found[name_room];
+        found[0] = '\0';   // no name decided on yet
         const char* p = block;
         const char* value;
         // Not a declaration in the condition: Open Watcom evaluates one in a

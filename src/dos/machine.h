@@ -50,11 +50,13 @@ const unsigned longest_name = 7;
 const unsigned name_room = longest_name + 1;
 
 // Searches the environment entries from p, the start of one, for the first
-// whose name is shortest_name to longest_name bytes long and ended by '='.
+// whose name is shortest_name to longest_name bytes long, ended by '=', and
+// not the name already in name: the caller has decided on that one, and a
+// flood of the same name costs no more than the CPU's string instructions.
 // Copies that name, NUL-terminated, to name, leaves p at the start of the
 // entry after it and returns the address of its value; nullptr once the
-// block ends. Each byte is read once, and the entries passed over cost the
-// CPU's string instructions alone: no call a byte, no call an entry.
+// block ends. Each byte is read once, and the entries passed over cost no
+// call a byte and no call an entry.
 const char* next_name(const char*& p, char* name);
 
 }  // extern "C"

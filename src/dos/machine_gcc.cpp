@@ -127,74 +127,78 @@ static uint16_t segment_of(const char* p)
     return far_byte(segment_of(p), offset_of(p));
 }
 
-// ES holds the environment's segment throughout, DI walks it, SI holds the
-// caller's room for the name. For each entry: REPNE SCASB looks for '=' in
-// its first name_room bytes, a second scan makes sure no NUL ends the entry
-// before it, and REPNE SCASB skips the value.
+// ES holds the environment's segment, DI walks it, SI holds the caller's
+// room for the name. REPNE SCASB finds each entry's end; only an entry long
+// enough for a name of shortest_name bytes and its '=' is searched for the
+// '=' in its first name_room bytes, and REPE CMPSB holds a name of the
+// right length to the one in the room.
 const char* next_name(const char*& p, char* name)
 {
     const uint16_t far_segment = segment_of(p);
     uint16_t segment = far_segment;   // AX, then ES
     uint16_t at = offset_of(p);
-    uint16_t name_offset = offset_of(name);
+    uint16_t room = offset_of(name);
     uint16_t value;
     asm volatile(
         "pushw   %%es\n\t"
         "movw    %%ax, %%es\n"
         "1:\n\t"
-        "xorw    %%dx, %%dx\n\t"
-        "cmpb    $0, %%es:(%%di)\n\t"     // the empty entry that ends the block
-        "je      6f\n\t"
-        "movw    %%di, %%bx\n\t"
-        "movw    %[room], %%cx\n\t"
+        "movw    %%di, %%bx\n\t"          // the entry
+        "xorw    %%ax, %%ax\n\t"
+        "movw    %%ax, %%cx\n\t"
+        "decw    %%cx\n\t"
+        "repne scasb %%es:(%%di)\n\t"
+        "notw    %%cx\n\t"                // its length and its NUL
+        "decw    %%cx\n\t"
+        "jz      3f\n\t"                  // AX = 0: the empty entry that ends the block
+        "cmpw    %[shortest] + 1, %%cx\n\t"
+        "jb      1b\n\t"
+        "cmpw    %[room], %%cx\n\t"
+        "jbe     2f\n\t"
+        "movw    %[room], %%cx\n"
+        "2:\n\t"
+        "movw    %%di, %%dx\n\t"          // the next entry
+        "movw    %%bx, %%di\n\t"
         "movb    $'=', %%al\n\t"
         "repne scasb %%es:(%%di)\n\t"
-        "jne     4f\n\t"                  // a longer name, or none: to the NUL
-        "movw    %%di, %%dx\n\t"          // the value
-        "movw    %%di, %%cx\n\t"
+        "xchgw   %%dx, %%di\n\t"
+        "jne     1b\n\t"
+        "movw    %%dx, %%cx\n\t"
         "subw    %%bx, %%cx\n\t"
         "decw    %%cx\n\t"                // the name's length
-        "movw    %%bx, %%di\n\t"
-        "xorb    %%al, %%al\n\t"
-        "jcxz    3f\n\t"
-        "pushw   %%cx\n\t"
-        "repne scasb %%es:(%%di)\n\t"
-        "popw    %%cx\n\t"
-        "je      1b\n\t"                  // the entry ended first: DI is at the next
         "cmpw    %[shortest], %%cx\n\t"
-        "jb      3f\n\t"
-        "pushw   %%ds\n\t"                // DS:SI the name, ES:DI the caller's room
+        "jb      1b\n\t"
+        "pushw   %%cx\n\t"                // the name already in the room was decided on
+        "pushw   %%si\n\t"
+        "pushw   %%di\n\t"
+        "movw    %%bx, %%di\n\t"
+        "repe cmpsb %%es:(%%di), %%ds:(%%si)\n\t"
+        "jne     4f\n\t"
+        "cmpb    $0, (%%si)\n"
+        "4:\n\t"
+        "popw    %%di\n\t"
+        "popw    %%si\n\t"
+        "popw    %%cx\n\t"
+        "je      1b\n\t"
+        "movw    %%dx, %%ax\n\t"          // the value
+        "pushw   %%ds\n\t"                // DS:SI the name, ES:DI the room
         "pushw   %%es\n\t"
+        "pushw   %%di\n\t"
         "pushw   %%ds\n\t"
         "popw    %%es\n\t"
-        "popw    %%ds\n\t"
         "movw    %%si, %%di\n\t"
         "movw    %%bx, %%si\n\t"
+        "popw    %%bx\n\t"                // the next entry
+        "popw    %%ds\n\t"
         "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
         "movb    %%cl, %%es:(%%di)\n\t"   // CX is 0: the NUL
-        "pushw   %%ds\n\t"
-        "popw    %%es\n\t"
         "popw    %%ds\n\t"
-        "movw    %%dx, %%di\n\t"
-        "xorb    %%al, %%al\n\t"
-        "movw    $-1, %%cx\n\t"
-        "repne scasb %%es:(%%di)\n\t"
-        "jmp     6f\n"
-        "3:\n\t"                          // skip the value
-        "movw    %%dx, %%di\n\t"
-        "jmp     5f\n"
-        "4:\n\t"
-        "movw    %%bx, %%di\n\t"
-        "xorb    %%al, %%al\n"
-        "5:\n\t"
-        "movw    $-1, %%cx\n\t"
-        "repne scasb %%es:(%%di)\n\t"
-        "jmp     1b\n"
-        "6:\n\t"
+        "movw    %%bx, %%di\n"
+        "3:\n\t"
         "popw    %%es"
-        : "+D"(at), "=&d"(value), "+a"(segment), "+S"(name_offset)
-        : [room] "i"(name_room), [shortest] "i"(shortest_name)
-        : "bx", "cx", "memory", "cc");
+        : "+D"(at), "=a"(value), "+S"(room)
+        : "a"(segment), [room] "i"(name_room), [shortest] "i"(shortest_name)
+        : "bx", "cx", "dx", "memory", "cc");
     p = far_string(far_segment, at);
     return value == 0 ? nullptr : far_string(far_segment, value);
 }

@@ -165,7 +165,8 @@ dos_exit_:
 ;
 ; ES holds the environment's segment, DI walks it. REPNE SCASB finds each
 ; entry's end; only an entry long enough for a 4-byte name and its '=' is
-; searched for the '=' in its first 8 bytes (shortest_name and name_room).
+; searched for the '=' in its first 8 bytes (shortest_name and name_room),
+; and REPE CMPSB holds a name of the right length to the one in the room.
 next_name_:
     push    bx
     push    cx
@@ -205,6 +206,18 @@ search:
     dec     cx                  ; the name's length
     cmp     cx, 4
     jb      entry
+    push    cx                  ; the name already in the room was decided on
+    push    si
+    push    di
+    mov     di, bx
+    repe    cmpsb
+    jne     new_name
+    cmp     byte ptr [si], 0
+new_name:
+    pop     di
+    pop     si
+    pop     cx
+    je      entry
     mov     ax, dx
     add     ax, 8000h           ; the value, in the window
     push    ds                  ; DS:SI the name, ES:DI the room
