@@ -35,7 +35,7 @@ if(ORVIK_DOS_CXX)
   endif()
 endif()
 if(NOT ORVIK_DOS)
-  message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): building orvik alone, without ORVIK.COM")
+  message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): no g++ build of ORVIK.COM")
 endif()
 
 # add_com(TARGET NAME.COM [MAX_SIZE BYTES] SOURCES SOURCE...), with the SOURCE

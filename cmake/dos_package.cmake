@@ -12,7 +12,8 @@
 #
 # Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM (Info-ZIP's
 # zip), SOURCES (paths relative to SOURCE_DIR, separated by "|"),
-# PROJECT_VERSION, ORVIK_RELEASE_DATE and ORVIK_RELEASE_EPOCH.
+# PROJECT_VERSION, ORVIK_RELEASE_DATE, ORVIK_RELEASE_EPOCH and ORVIK_CPU (the
+# oldest CPU ORVIK.COM runs on: 8086 or 386).
 
 function(crlf_copy from to)
   file(READ ${from} text)

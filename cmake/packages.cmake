@@ -2,7 +2,8 @@
 #   orvik_VERSION_ARCH.deb   CPack's DEB generator over the install rules,
 #                            in the default, dynamically linked build;
 #   ORVIK.ZIP                a FreeDOS package made with Info-ZIP (see
-#                            dos_package.cmake), when ORVIK.COM is built.
+#                            dos_package.cmake), when ORVIK.COM is built:
+#                            the 8086 build where Open Watcom was found.
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
 # the same sources give the same bytes.
 
@@ -12,7 +13,7 @@
 # stops with that line instead of failing somewhere inside.
 set(missing_tools)
 set(missing_packages)
-if(ORVIK_DOS)
+if(ORVIK_COM)
   find_program(ORVIK_ZIP_PROGRAM zip)
   if(NOT ORVIK_ZIP_PROGRAM)
     list(APPEND missing_tools zip)
@@ -58,7 +59,13 @@ else()
   list(APPEND packages ${ORVIK_DEB})
 endif()
 
-if(ORVIK_DOS)
+if(ORVIK_COM)
+  # The CPU ORVIK.COM needs, for the package's metadata.
+  if(ORVIK_8086)
+    set(ORVIK_CPU 8086)
+  else()
+    set(ORVIK_CPU 386)
+  endif()
   # Everything needed to rebuild, for SOURCE\ORVIK\SOURCES.ZIP.
   file(GLOB_RECURSE ORVIK_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/* ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/doc/*
@@ -73,7 +80,7 @@ if(ORVIK_DOS)
             -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP}
             -DZIP_PROGRAM=${ORVIK_ZIP_PROGRAM} -DSOURCES=${sources_arg}
             -DPROJECT_VERSION=${PROJECT_VERSION} -DORVIK_RELEASE_DATE=${ORVIK_RELEASE_DATE}
-            -DORVIK_RELEASE_EPOCH=${ORVIK_RELEASE_EPOCH}
+            -DORVIK_RELEASE_EPOCH=${ORVIK_RELEASE_EPOCH} -DORVIK_CPU=${ORVIK_CPU}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake
     DEPENDS orvik_com ${PROJECT_BINARY_DIR}/ORVIK.COM ${source_paths}
     COMMENT "Making ${ORVIK_ZIP}"

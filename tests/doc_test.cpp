@@ -174,18 +174,21 @@ TEST(Manual, ExamplesRunAsPrinted)
 }
 
 // What every document must list: all that the programs print besides the
-// report. The DOS ones stand in ORVIK.COM as printed.
+// report. The DOS ones stand in the .COM files as printed: in both builds,
+// or in the g++ build's alone.
+enum class From { orvik, dos, dos_386 };
+
 struct Message {
     const char* text;
-    bool dos;
+    From from;
 };
 
 const Message messages[] = {
-    {"orvik: write error: ", false},
-    {"ORVIK: write error", true},
-    {"ORVIK: not enough memory", true},
-    {"ORVIK needs a 386 or later.", true},
-    {"ORVIK needs DOS 2.0 or later.", true},
+    {"orvik: write error: ", From::orvik},
+    {"ORVIK: write error", From::dos},
+    {"ORVIK: not enough memory", From::dos},
+    {"ORVIK needs a 386 or later.", From::dos_386},
+    {"ORVIK needs DOS 2.0 or later.", From::dos},
 };
 
 TEST(Messages, EveryDocumentListsEveryMessage)
@@ -205,12 +208,24 @@ TEST(Messages, EveryDocumentListsEveryMessage)
     }
 }
 
+#ifdef ORVIK_386_COM
+TEST(Messages, DosMessagesAreWhatTheGppBuildPrints)
+{
+    const std::string com = slurp(ORVIK_386_COM);
+    for (const Message& m : messages) {
+        if (m.from != From::orvik) {
+            EXPECT_NE(com.find(m.text), std::string::npos) << m.text;
+        }
+    }
+}
+#endif
+
 #ifdef ORVIK_COM
 TEST(Messages, DosMessagesAreWhatOrvikComPrints)
 {
     const std::string com = slurp(ORVIK_COM);
     for (const Message& m : messages) {
-        if (m.dos) {
+        if (m.from == From::dos) {
             EXPECT_NE(com.find(m.text), std::string::npos) << m.text;
         }
     }

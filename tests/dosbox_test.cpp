@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,7 +19,11 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 namespace {
 
-const fs::path drive_c = fs::path(DOSBOX_FOLDER) / "c";
+// From the command line: dosbox_test NAME.COM FOLDER runs NAME.COM as
+// ORVIK.COM, with DOSBox's drive C: and log in FOLDER.
+fs::path orvik_com;
+fs::path dosbox_folder;
+fs::path drive_c;
 
 // DOS writes each line end as CR LF.
 std::string crlf(const std::string& text)
@@ -69,6 +74,12 @@ const RuleCase rule_cases[] = {
      BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", "0", nullptr},
     {"R4", 'S', "0A00", {"USER1=A:", "PATH=C:\\"}, "", "ORVIK: not enough memory\r\n", "1",
      nullptr},
+    // Control bytes in values, to the console: an LF is a line end, a CR goes
+    // out as it is, a Ctrl-Z is left out.
+    {"R5", 'Z', "0000", {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"},
+     BANNER_CRLF "\tUser  1 = a\r\nb                 \tUser  2 = c\rde%s             \r\n"
+     "\r\nSearch path is \r\n\r\n",
+     "", "0", nullptr},
 };
 
 // A full floppy: each image keeps exactly one free cluster (1 KiB), since
@@ -95,7 +106,7 @@ const FloppyCase floppy_cases[] = {
 
 fs::path floppy(const FloppyCase& c)
 {
-    return fs::path(DOSBOX_FOLDER) / (std::string(c.stem) + ".IMG");
+    return dosbox_folder / (std::string(c.stem) + ".IMG");
 }
 
 bool run(const std::string& command)
@@ -108,9 +119,9 @@ class DosBox : public testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        fs::remove_all(DOSBOX_FOLDER);
+        fs::remove_all(dosbox_folder);
         fs::create_directories(drive_c);
-        fs::copy_file(ORVIK_COM, drive_c / "ORVIK.COM");
+        fs::copy_file(orvik_com, drive_c / "ORVIK.COM");
         fs::copy_file(LAUNCH_COM, drive_c / "LAUNCH.COM");
 
         std::string autoexec = "mount c \"" + drive_c.string() + "\"\nc:\n";
@@ -158,7 +169,7 @@ public:
         autoexec += "exit\n";
         started = dosbox_installed();
         if (started)
-            finished = run_dosbox(DOSBOX_FOLDER, autoexec);
+            finished = run_dosbox(dosbox_folder, autoexec);
         for (const FloppyCase& c : floppy_cases)
             run("mcopy -n -i '" + floppy(c).string() + "' ::" + c.stem + ".OUT '" +
                 (drive_c / (std::string(c.stem) + ".OUT")).string() + "'");
@@ -169,7 +180,7 @@ public:
         ASSERT_TRUE(started) << "DOSBox is missing; ./test.sh installs it.";
         // A case that crashes DOSBox or hangs it until the timeout fails here;
         // the cases that ran before it are still checked.
-        EXPECT_TRUE(finished) << "DOSBox crashed or hung; see " DOSBOX_FOLDER "/dosbox.log";
+        EXPECT_TRUE(finished) << "DOSBox crashed or hung; see " << (dosbox_folder / "dosbox.log");
     }
 
     static bool started;
@@ -251,3 +262,16 @@ TEST_F(DosBox, StartedFromTheDosPrompt)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: dosbox_test NAME.COM FOLDER\n");
+        return 2;
+    }
+    orvik_com = argv[1];
+    dosbox_folder = argv[2];
+    drive_c = dosbox_folder / "c";
+    return RUN_ALL_TESTS();
+}

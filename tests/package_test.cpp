@@ -166,7 +166,7 @@ TEST(DosPackage, LsmDescribesThePackage)
               "Keywords:       environment, user number, search path, CPMPATH, PATH, report\r\n"
               "Author:         the ORVIK authors\r\n"
               "Maintained-by:  the ORVIK authors\r\n"
-              "Platforms:      DOS\r\n"
+              "Platforms:      DOS (" ORVIK_CPU " or later)\r\n"
               "Copying-policy: MIT\r\n"
               "End\r\n");
 }

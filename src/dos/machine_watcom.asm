@@ -245,12 +245,13 @@ walked:
     pop     bx
     ret
 
+_TEXT ends
+
+; _TEXT holds code alone, so that all of it can be disassembled.
+CONST segment word public 'DATA'
 need_dos2 db "ORVIK needs DOS 2.0 or later.", 13, 10, "$"
 no_memory_text db "ORVIK: not enough memory", 13, 10
 no_memory_end:
-_TEXT ends
-
-CONST segment word public 'DATA'
 CONST ends
 CONST2 segment word public 'DATA'
 CONST2 ends

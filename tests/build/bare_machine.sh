@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The README's run command where only g++ and CMake are installed: GoogleTest,
 # clang, DOSBox, lintian, zip and dpkg-shlibdeps are hidden in a private
-# mount namespace, which nothing outside this script sees. It must build and
-# run orvik and build ORVIK.COM; configure must say in one line what the
-# packages need, and the packages target must stop with that line. Needs root
+# mount namespace, which nothing outside this script sees, and WATCOM is
+# unset. It must build and run orvik and build ORVIK.COM with g++; configure
+# must say in one line what the packages need, and the packages target must
+# stop with that line, and say in one line what the 8086 build would need. Needs root
 # for the namespace; exits 77 (skipped) without it.
 #
 #   bare_machine.sh SOURCE_DIR WORK_DIR
@@ -39,6 +40,7 @@ done
 [ ! -e /usr/include/gtest/gtest.h ] || { echo "FAIL: GoogleTest is still there"; exit 1; }
 echo "hidden: GoogleTest, clang, dosbox, lintian, zip, dpkg-shlibdeps"
 
+unset WATCOM
 set -x
 cmake -S "$src" -B "$work/build" > "$work/configure.log"
 cmake --build "$work/build" > "$work/build.log"
@@ -72,4 +74,12 @@ if [ "$(head -n 1 "$work/packages.log")" != "$refusal" ]; then
   exit 1
 fi
 echo "ok: configure and the packages target say: $refusal"
+
+watcom='No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386'
+said=$(grep -c -- "-- $watcom\$" "$work/configure.log" || true)
+if [ "$said" != 1 ]; then
+  echo "FAIL: configure said '$watcom' $said times"
+  exit 1
+fi
+echo "ok: without Open Watcom, configure says: $watcom"
 BARE

@@ -23,7 +23,8 @@ exec g++ "$@"
 CXX
 chmod +x "$cxx"
 
-cmake -S "$src" -B "$work/build" -DORVIK_DOS_CXX="$cxx" > "$work/configure.log"
+unset WATCOM   # and no Open Watcom either
+cmake -S "$src" -B "$work/build" -DORVIK_DOS_CXX="$cxx" -DORVIK_WATCOM= > "$work/configure.log"
 said=$(grep -c 'No compiler for 16-bit x86 code' "$work/configure.log" || true)
 if [ "$said" != 1 ]; then
   echo "FAIL: configure said it $said times:"

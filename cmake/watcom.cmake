@@ -1,0 +1,66 @@
+# ORVIK.COM for the 8086, built with Open Watcom v2: its 16-bit C++ compiler
+# wpp, the assembler wasm and the linker wlink, from a tree laid out as an
+# Open Watcom release is (binl64/, h/). WATCOM names it, as Open Watcom's own
+# setup does, or -DORVIK_WATCOM=DIR. Nothing of Open Watcom's own library is
+# linked: machine_watcom.asm is the start-up and the machine side.
+#
+# The flags, each for a reason: -0 8086 instructions only; -ms the small
+# model, which with one group makes a .COM; -os size first; -s no stack
+# checks (they call the library); -zl -zls no library references; -zm a
+# segment a function, so that wlink drops what nothing calls; -zp1 no
+# padding between the texts; -w4 -we every warning, as an error.
+
+set(ORVIK_WATCOM "$ENV{WATCOM}" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wasm, binl64/wlink and h/")
+
+set(ORVIK_8086 OFF)
+if(ORVIK_WATCOM AND EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wasm
+   AND EXISTS ${ORVIK_WATCOM}/binl64/wlink AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h)
+  set(ORVIK_8086 ON)
+else()
+  message(STATUS "No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386")
+endif()
+
+set(ORVIK_WATCOM_FLAGS -zq -bt=dos -0 -ms -os -s -zl -zls -zm -zp1 -w4 -we
+  -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/src/dos -i=${ORVIK_WATCOM}/h)
+
+# add_watcom_com(TARGET NAME.COM MAX_SIZE BYTES START FILE.asm SOURCES SOURCE...):
+# the start-up first, then the C++ sources, paths relative to the project
+# root. The build prints the program's size; NAME.map is wlink's map.
+function(add_watcom_com target program)
+  cmake_parse_arguments(PARSE_ARGV 2 COM "" "MAX_SIZE;START" "SOURCES")
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${program}.w)
+  file(MAKE_DIRECTORY ${folder})
+  file(GLOB headers ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/dos/*.h)
+  set(start ${folder}/start.obj)
+  add_custom_command(
+    OUTPUT ${start}
+    COMMAND ${ORVIK_WATCOM}/binl64/wasm -zq -0 -w4 -we ${PROJECT_SOURCE_DIR}/${COM_START} -fo=${start}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${COM_START}
+    COMMENT "Assembling ${COM_START} for DOS"
+    VERBATIM)
+  set(objects ${start})
+  foreach(source IN LISTS COM_SOURCES)
+    get_filename_component(stem ${source} NAME_WE)
+    set(object ${folder}/${stem}.obj)
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${ORVIK_WATCOM}/binl64/wpp ${ORVIK_WATCOM_FLAGS} ${PROJECT_SOURCE_DIR}/${source} -fo=${object}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${headers}
+      COMMENT "Compiling ${source} for DOS with Open Watcom"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  list(JOIN objects "," files)
+  get_filename_component(stem ${program} NAME_WE)
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program} ${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
+    COMMAND ${ORVIK_WATCOM}/binl64/wlink option quiet format dos com option nodefaultlibs
+            option eliminate option statics option map=${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
+            name ${CMAKE_CURRENT_BINARY_DIR}/${program} file ${files}
+    COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
+    DEPENDS ${objects}
+    COMMENT "Linking ${program} with Open Watcom"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${program})
+endfunction()
