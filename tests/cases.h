@@ -316,6 +316,11 @@ inline const std::vector<ReportCase> report_cases = joined({
      "               one\n"
      "\n"},
 
+    {"LargeBlockValueEndsAtItsLastByte", large_block({{"USER2=B:"}, {"PATH=C:\\LAST"}}), {},
+     BANNER
+     "\tUser  2 = B:                  "
+     "\nSearch path is C:\\LAST\n"},
+
     {"LargeBlockEndsWithAnEmptyValue", large_block({{"USER2=B:"}, {"PATH="}}), {},
      BANNER
      "\tUser  2 = B:                  "

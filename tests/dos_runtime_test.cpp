@@ -103,6 +103,10 @@ const ScanCase scan_cases[] = {
     {"ValueHoldsEquals", std::string("PATH==a=b\0\0", 11), "PATH"},
     {"EightBitBytes", std::string("\xe5=1\0\xe5\xff=2\0\0", 10), "\xe5\xff"},
     {"DosTrailerIsNotAnEntry", std::string("A=1\0\0\1\0C:\\ORVIK.COM\0", 21), "C:\\ORVIK.COM"},
+    // The walk passes over a name it has just decided on, and only that one.
+    {"NamesComingBack", std::string("USER1=a\0PATH=p\0USER1=b\0PATH=q\0PATH=r\0USER2=c\0\0", 46),
+     "USER2"},
+    {"NearMissBetweenTwins", std::string("USER33=x\0USER3=y\0USER33=z\0USER3=w\0\0", 35), "USER3"},
 };
 
 class Scan : public testing::TestWithParam<ScanCase> {};
@@ -147,6 +151,22 @@ TEST(Lookup, AgreesWithTheReferenceScanOnEveryReportCase)
         SCOPED_TRACE(c.name);
         expect_lookups_like_the_reference(environment_block(c.env), "F0001");
     }
+}
+
+// The most a DOS environment holds, 32,768 bytes, read to its last byte: the
+// value of its last entry ends right before the NUL that ends the block.
+TEST(Lookup, ReadsAFullDosBlockToItsLastByte)
+{
+    std::vector<std::string> entries = large_block({{"USER1=first"}, {"USER32=last"}}, 32767);
+    entries.back() += "x";
+    const std::string block = environment_block(entries);
+    ASSERT_EQ(block.size(), 32768u);
+    ASSERT_EQ(block.compare(block.size() - 7, 7, std::string("lastx\0\0", 7)), 0);
+    expect_lookups_like_the_reference(block, "F0001");
+    forget_environment();
+    host_disk.environment = block;
+    EXPECT_STREQ(lookup("USER32"), "lastx");
+    host_disk.environment = {};
 }
 
 TEST(Lookup, WithoutAnEnvironmentFindsNothing)
