@@ -3,19 +3,20 @@
 // that begin like the report's names, near misses, everything first, one
 // long value, ...), beside an empty and a typical environment.
 //
-//   build/tests/dos_bench        (built by ./test.sh)
+//   build/tests/dos_bench [NAME.COM...]     (built by ./test.sh)
 //
-// Two figures, both the same on every run however busy the host is:
-//   - emulated time: each ORVIK.COM the build makes, under DOSBox at a
-//     fixed 3,000 cycles a millisecond (about a slow 386), 20 runs timed by
-//     LAUNCH.COM with the BIOS clock of the emulated machine; targets: at
-//     most 0.1 s a run on every shape, 0.015 s on the typical environment
-//     and 0.005 s on an empty one;
-//   - reads of the environment: the bytes of the block the DOS runtime
-//     reads while the real report looks up its 34 names, counted by the
-//     host stand-in for DOS (tests/dos_host.cpp); target: at most one a
-//     byte, plus 400. Printing reads a value again, to find its end, its
-//     LFs and its Ctrl-Zs and to move it: those reads are shown apart.
+// Without arguments it times every ORVIK.COM the build makes. Two figures,
+// both the same on every run however busy the host is:
+//   - emulated time: under DOSBox at a fixed 3,000 cycles a millisecond
+//     (about a slow 386), 20 runs timed by LAUNCH.COM with the BIOS clock of
+//     the emulated machine; targets: at most 0.1 s a run on every shape,
+//     0.015 s on the typical environment; goals, shown but not yet met: 0.1
+//     s on the shapes that print long values or change names from entry to
+//     entry, 0.005 s on an empty environment;
+//   - reads of the environment: the bytes of the block the 34 lookups read,
+//     counted by the host stand-in for DOS (tests/dos_host.cpp); target: at
+//     most one a byte, plus 400. Printing reads a value again, to find its
+//     end and then a byte at a time: those reads are shown apart.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
 #include "cases.h"

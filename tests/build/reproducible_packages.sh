@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two builds in folders of different names and depths give the same .deb and
-# ORVIK.ZIP, byte for byte. The second builds from the sources the DOS
+# Two builds in folders of different names and depths give the same .deb,
+# ORVIK.ZIP and .COM files, byte for byte, with the same Open Watcom too
+# where WATCOM names one. The second builds from the sources the DOS
 # package ships in SOURCE\ORVIK\SOURCES.ZIP, which shows they are enough.
 #
 #   reproducible_packages.sh SOURCE_DIR WORK_DIR
@@ -21,7 +22,12 @@ cmake -S "$other" -B "$other/out" > "$work/b.log"
 cmake --build "$other/out" --target packages >> "$work/b.log"
 
 status=0
-for package in "$(basename "$work"/a/orvik_*.deb)" ORVIK.ZIP; do
+shopt -s nullglob
+programs=()
+for program in "$work"/a/ORVIK*.COM; do
+  programs+=("$(basename "$program")")
+done
+for package in "$(basename "$work"/a/orvik_*.deb)" ORVIK.ZIP "${programs[@]}"; do
   if cmp "$work/a/$package" "$other/out/$package"; then
     echo "same: $package ($(stat -c %s "$work/a/$package") bytes)"
   else
