@@ -89,17 +89,6 @@ void judge(const std::string& label, double value, double target, const char* un
                 goal ? "goal" : "target", target, ok ? "ok" : goal ? "not yet" : "MISSED");
 }
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // Seconds a run of com takes on the emulated machine, for each shape in one
 // DOSBox start; a negative figure when a run went wrong or wrote another
 // report than the one expected.

@@ -25,6 +25,18 @@ inline void write_file(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Text as DOS writes it: each line end as CR LF.
+inline std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 inline bool dosbox_installed()
 {
     return std::system("command -v dosbox >/dev/null") == 0;

@@ -25,18 +25,6 @@ fs::path orvik_com;
 fs::path dosbox_folder;
 fs::path drive_c;
 
-// DOS writes each line end as CR LF.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string case_stem(size_t index)
 {
     std::string number = std::to_string(index + 1);
