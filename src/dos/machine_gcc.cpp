@@ -111,20 +111,16 @@ static uint16_t segment_of(const char* p)
     return segment;
 }
 
-// FS is never used by the compiler, so it can hold the far segment.
-[[gnu::always_inline]] static inline char far_byte(uint16_t segment, uint16_t offset)
+// FS is never used by the compiler, so it can hold the far segment. Out of
+// line: inlined in each of its callers, it made the program larger.
+[[gnu::noinline]] char peek(const char* p)
 {
     char c;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
                  : "=q"(c)
-                 : "r"(segment), "r"(uint32_t(offset))
+                 : "r"(segment_of(p)), "r"(uint32_t(offset_of(p)))
                  : "memory");
     return c;
-}
-
-[[gnu::noinline]] char peek(const char* p)
-{
-    return far_byte(segment_of(p), offset_of(p));
 }
 
 // ES holds the environment's segment, DI walks it, SI holds the caller's
