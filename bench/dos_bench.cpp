@@ -11,12 +11,11 @@
 //     (about a slow 386), 20 runs timed by LAUNCH.COM with the BIOS clock of
 //     the emulated machine; targets: at most 0.1 s a run on every shape,
 //     0.015 s on the typical environment; goals, shown but not yet met: 0.1
-//     s on the shapes that print long values or change names from entry to
-//     entry, 0.005 s on an empty environment;
+//     s on the four near misses in turn, 0.005 s on an empty environment;
 //   - reads of the environment: the bytes of the block the 34 lookups read,
 //     counted by the host stand-in for DOS (tests/dos_host.cpp); target: at
 //     most one a byte, plus 400. Printing reads a value again, to find its
-//     end and then a byte at a time: those reads are shown apart.
+//     end, its LFs and its Ctrl-Zs: those reads are shown apart.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
 #include "cases.h"
@@ -43,14 +42,12 @@ struct Shape {
     bool goal = false;   // a target not yet met: shown, not enforced
 };
 
-// What ORVIK.COM still takes longer over than its targets: printing a
-// character at a time (a 32,000-byte value, all 34 names with long values),
-// the names told apart in C++ when they change from entry to entry, and
-// the fixed cost of a run.
+// What ORVIK.COM still takes longer over than its targets: the fixed cost of
+// a run, and the names told apart in C++ when a different near miss comes
+// in every entry.
 bool goal_only(const std::string& name)
 {
-    return name == "EmptyEnvironment" || name == "ShapeNearMisses" || name == "ShapeOneLongPath" ||
-           name == "ShapeAllNamesLong";
+    return name == "EmptyEnvironment" || name == "ShapeNearMisses";
 }
 
 const std::vector<std::string> typical = {

@@ -1,7 +1,7 @@
 // libFuzzer target for the DOS layer's runtime, with the host as oracle:
-// format_into against snprintf over formats of the conversions the report
-// uses, and find_entry and lookup against the reference scan over any block
-// and name.
+// format_into and print against snprintf over formats of the conversions the
+// report uses, and find_entry and lookup against the reference scan over any
+// block and name.
 #include "dos_host.h"
 #include "runtime.h"
 #include "platform.h"
@@ -151,14 +151,45 @@ void check_scan(Input& in)
     host_disk.environment = {};
 }
 
+// print to a file: snprintf's text with each LF as CR LF, whether the value
+// goes out in one piece or a character at a time (an LF or a Ctrl-Z in it).
+void check_print(Input& in)
+{
+    std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
+    std::string value = expanded(in.text(200, false));
+    std::string host(size_t(std::snprintf(nullptr, 0, format.c_str(), value.c_str())) + 1, '\0');
+    std::snprintf(host.data(), host.size(), format.c_str(), value.c_str());
+    std::string expected;
+    for (const char* c = host.c_str(); *c; ++c) {
+        if (*c == '\n')
+            expected += '\r';
+        expected += *c;
+    }
+    host_disk.handle1.clear();
+    print(format.c_str(), value.c_str());
+    end_output();
+    if (host_disk.handle1 != expected) {
+        std::fprintf(stderr, "print \"%s\" of a %zu-byte value disagrees with snprintf\n",
+                     format.c_str(), value.size());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input in{data, data + size};
-    if (in.byte() & 1)
-        check_scan(in);
-    else
+    switch (in.byte() % 3) {
+    case 0:
         check_format(in);
+        break;
+    case 1:
+        check_scan(in);
+        break;
+    default:
+        check_print(in);
+        break;
+    }
     return 0;
 }

@@ -3,26 +3,11 @@
 #include "platform.h"
 #include "runtime.h"
 
-const char* find_entry(const char* block, const char* name)
-{
-    for (const char* p = block; peek(p); ) {
-        const char* n = name;
-        while (*n && peek(p) == *n) {
-            ++p;
-            ++n;
-        }
-        if (!*n && peek(p) == '=')
-            return p + 1;
-        p += span(p, 0xffff, '\0') + 1;   // the rest of the entry
-    }
-    return nullptr;
-}
-
 namespace {
 
 // The names the report asks for, each with a slot of its own: USER1 to
 // USER32 in 1 to 32, then CPMPATH and PATH. Slot 0 stands for every other
-// name.
+// name; what it holds tells that the pass is made.
 const unsigned max_user = 32;
 const char cpmpath[] = "CPMPATH";   // PATH is its tail
 const unsigned cpmpath_slot = max_user + 1;
@@ -32,16 +17,16 @@ const unsigned path_slot = max_user + 2;
 // scan for each would read the block 34 times over, seconds on a slow 386.
 // So the first lookup reads the block once and keeps where the first entry
 // of each of the report's names has its value.
-bool environment_read;
 const char* first_value[path_slot + 1];
 
-// What follows prefix in name, or nullptr when name does not begin with it.
-const char* after(const char* name, const char* prefix)
+// What follows prefix in text, a far string, or nullptr when text does not
+// begin with it.
+const char* after(const char* text, const char* prefix)
 {
-    while (*prefix)
-        if (*name++ != *prefix++)
+    for (; *prefix; ++prefix, ++text)
+        if (peek(text) != *prefix)
             return nullptr;
-    return name;
+    return text;
 }
 
 // The slot of a name, from the name itself: CPMPATH, PATH, or USER and a
@@ -69,9 +54,18 @@ unsigned slot_of(const char* name)
 
 }  // namespace
 
+const char* find_entry(const char* block, const char* name)
+{
+    for (const char* p = block; peek(p); p += span(p, 0xffff, '\0') + 1) {
+        const char* rest = after(p, name);
+        if (rest && peek(rest) == '=')
+            return rest + 1;
+    }
+    return nullptr;
+}
+
 void forget_environment()
 {
-    environment_read = false;
     for (unsigned slot = 0; slot <= path_slot; ++slot)
         first_value[slot] = nullptr;
 }
@@ -84,8 +78,8 @@ const char* lookup(const char* name)
     const char* block = dos_environment();
     if (!block)
         return nullptr;
-    if (!environment_read) {
-        environment_read = true;
+    if (!first_value[0]) {
+        first_value[0] = block;
         unsigned missing = path_slot;
         char found[name_room];
         found[0] = '\0';   // no name decided on yet

@@ -1,6 +1,7 @@
 // printf's %s and %d with the '-' flag and a field width, padded with
 // blanks; nothing else. Any other character after a '%' is written as
-// itself, so "%%" gives "%".
+// itself, so "%%" gives "%". Everything goes through output.cpp, which
+// format_into redirects into its buffer.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -9,31 +10,21 @@
 
 namespace {
 
-// Where formatted text goes: into [at, end) of a buffer, or to standard
-// output when at is null.
-struct Sink {
-    char* at;
-    char* end;
-};
-
-void put(Sink& to, char c)
+void write_blanks(unsigned count)
 {
-    if (!to.at)
-        write_char(c);
-    else if (to.at < to.end)
-        *to.at++ = c;
+    for (; count != 0; --count)
+        write_char(' ');
 }
 
-void vformat(Sink& to, const char* f, va_list args)
+void vformat(const char* f, va_list args)
 {
     for (; *f; ++f) {
         if (*f != '%') {
-            put(to, *f);
+            write_char(*f);
             continue;
         }
         bool left = *++f == '-';
-        if (left)
-            ++f;
+        f += left;
         unsigned width = 0;
         for (; *f >= '0' && *f <= '9'; ++f)
             width = width * 10 + unsigned(*f - '0');
@@ -56,19 +47,18 @@ void vformat(Sink& to, const char* f, va_list args)
             text = va_arg(args, const char*);
             length = span(text, 0xffff, '\0');
         } else if (*f) {
-            put(to, *f);
+            write_char(*f);
             continue;
         } else {
             break;
         }
 
-        // The field: the text and the blanks that fill it out to its width,
-        // the blanks counted here at negative places when they come first
-        // and at places past the text when they come last.
         unsigned fill = width > length ? width - length : 0;
-        unsigned i = left ? 0 : 0u - fill;
-        for (unsigned end = i + length + fill; i != end; ++i)
-            put(to, i >= length ? ' ' : peek(text + i));
+        if (!left)
+            write_blanks(fill);
+        write_text(text, length);
+        if (left)
+            write_blanks(fill);
     }
 }
 
@@ -76,10 +66,9 @@ void vformat(Sink& to, const char* f, va_list args)
 
 void print(const char* format, ...)
 {
-    Sink to = {nullptr, nullptr};
     va_list args;
     va_start(args, format);
-    vformat(to, format, args);
+    vformat(format, args);
     va_end(args);
 }
 
@@ -87,10 +76,10 @@ void format_into(char* buf, size_t size, const char* format, ...)
 {
     if (size == 0)
         return;
-    Sink to = {buf, buf + size - 1};
+    start_capture(buf, buf + size - 1);
     va_list args;
     va_start(args, format);
-    vformat(to, format, args);
+    vformat(format, args);
     va_end(args);
-    *to.at = '\0';
+    *end_capture() = '\0';
 }

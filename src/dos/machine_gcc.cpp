@@ -218,7 +218,7 @@ unsigned span(const char* p, unsigned most, char stop)
     return found ? most - left - 1 : most;
 }
 
-int dos_write(int handle, const char* data, unsigned size)
+[[gnu::noinline]] int dos_write(int handle, const char* data, unsigned size)
 {
     uint16_t written;
     bool failed;
@@ -233,7 +233,7 @@ int dos_write(int handle, const char* data, unsigned size)
     return failed ? -1 : written;
 }
 
-unsigned dos_device_info(int handle)
+[[gnu::noinline]] unsigned dos_device_info(int handle)
 {
     uint16_t function = 0x4400;
     uint16_t info;

@@ -66,9 +66,9 @@ no_memory:
 far_of:
     push    ds
     pop     es
-    cmp     bx, 8000h
-    jb      near_of
-    sub     bx, 8000h
+    test    bh, 80h
+    jz      near_of
+    xor     bh, 80h
     mov     es, ds:[2ch]        ; the environment's segment, in the PSP
 near_of:
     ret
@@ -123,7 +123,7 @@ dos_write_:
     mov     ah, 40h
     int     21h
     jnc     write_end
-    mov     ax, -1
+    sbb     ax, ax              ; -1
 write_end:
     pop     es
     pop     ds

@@ -1,5 +1,6 @@
 // Standard output in text mode, through a small buffer: the one place a line
-// end becomes CR LF, and where a failed write is noticed and reported.
+// end becomes CR LF, and where a failed write is noticed and reported. It
+// also lends the formatter to format_into, by capturing what it writes.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -13,27 +14,30 @@ const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 
-// Writes go out a buffer at a time; after the first failure nothing more is
-// written, so a file on a full disk keeps an unbroken start of the report
-// rather than pieces of it.
+// The report's own text goes out a buffer at a time, and most values in a
+// write of their own. After the first failure nothing more is written, so a
+// file on a full disk keeps an unbroken start of the report rather than
+// pieces of it.
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
 char out_kind;   // 0 until asked, then 1 for a cooked character device, 2 for others
 
-void flush_output()
+// Where format_into's text goes instead, while it formats.
+char* capture_at;
+char* capture_end;
+
+// size bytes of a far string, unless a write has failed already.
+void write_out(const char* text, unsigned size)
 {
-    if (out_used != 0 && !out_failed &&
-        dos_write(standard_output, out_buffer, out_used) != int(out_used))
+    if (size != 0 && !out_failed && dos_write(standard_output, text, size) != int(size))
         out_failed = true;
-    out_used = 0;
 }
 
-void append(char c)
+void flush_output()
 {
-    if (out_used == sizeof out_buffer)
-        flush_output();
-    out_buffer[out_used++] = c;
+    write_out(out_buffer, out_used);
+    out_used = 0;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -54,11 +58,47 @@ bool to_cooked_device()
 
 void write_char(char c)
 {
+    if (capture_at) {
+        if (capture_at < capture_end)
+            *capture_at++ = c;
+        return;
+    }
     if (c == '\n')
-        append('\r');
+        write_char('\r');
     else if (c == ctrl_z && to_cooked_device())
         return;
-    append(c);
+    if (out_used == sizeof out_buffer)
+        flush_output();
+    out_buffer[out_used++] = c;
+}
+
+// Text with neither an LF nor a Ctrl-Z in it, which the CPU's string scan
+// tells, goes to DOS straight from where it lies, in one write after what
+// the buffer holds: a value of 32,000 bytes costs three string instructions
+// and one call. Any other goes a character at a time.
+ORVIK_NOINLINE void write_text(const char* text, unsigned length)
+{
+    if (!capture_at &&
+        span(text, length, '\n') == length && span(text, length, ctrl_z) == length) {
+        flush_output();
+        write_out(text, length);
+        return;
+    }
+    for (; length != 0; --length)
+        write_char(peek(text++));
+}
+
+void start_capture(char* at, char* end)
+{
+    capture_at = at;
+    capture_end = end;
+}
+
+char* end_capture()
+{
+    char* at = capture_at;
+    capture_at = nullptr;
+    return at;
 }
 
 int end_output()

@@ -18,8 +18,16 @@ const char* find_entry(const char* block, const char* name);
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// One character to standard output in text mode, an LF as CR LF.
+// Standard output in text mode, each LF as CR LF: one character of the
+// program's own, or length bytes of the far string text.
 void write_char(char c);
+void write_text(const char* text, unsigned length);
+
+// From start_capture until end_capture, what would go to standard output
+// goes into [at, end) as it is, cut at end: format_into's way of sharing
+// the formatter. end_capture gives where it stopped.
+void start_capture(char* at, char* end);
+char* end_capture();
 
 // Writes what is still buffered. On a failed or short write, says so once
 // on standard error and gives exit status 1; otherwise 0.
