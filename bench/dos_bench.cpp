@@ -8,8 +8,8 @@
 // Without arguments it times every ORVIK.COM the build makes. Two figures,
 // both the same on every run however busy the host is:
 //   - emulated time: under DOSBox at a fixed 3,000 cycles a millisecond
-//     (about a slow 386), 20 runs timed by LAUNCH.COM with the BIOS clock of
-//     the emulated machine; targets: at most 0.1 s a run on every shape,
+//     (about a slow 386), 20 runs (200 of a small environment) timed by
+//     LAUNCH.COM with the BIOS clock of the emulated machine; targets: at most 0.1 s a run on every shape,
 //     0.015 s on the typical environment; goals, shown but not yet met: 0.1
 //     s on the four near misses in turn, 0.005 s on an empty environment;
 //   - reads of the environment: the bytes of the block the 34 lookups read,
@@ -31,7 +31,10 @@
 namespace {
 
 constexpr size_t reads_slack = 400;
-constexpr int runs = 20;                   // as LAUNCH.COM's mode T makes them
+// Runs timed together: a BIOS tick is 55 ms, so the small environments,
+// which take a few milliseconds, are run the more often.
+constexpr int runs = 20;
+constexpr int runs_small = 200;
 constexpr double ticks_a_second = 1193182.0 / 65536;
 
 struct Shape {
@@ -40,6 +43,7 @@ struct Shape {
     std::string out;
     double most_seconds;
     bool goal = false;   // a target not yet met: shown, not enforced
+    int runs = ::runs;
 };
 
 // What ORVIK.COM still takes longer over than its targets: the fixed cost of
@@ -69,8 +73,11 @@ std::vector<Shape> shapes()
          0.015}};
     for (const ReportCase& c : shape_cases)
         all.push_back({c.name, c.env, c.out, 0.1});
-    for (Shape& shape : all)
+    for (Shape& shape : all) {
         shape.goal = goal_only(shape.name);
+        if (environment_block(shape.env).size() < 1000)
+            shape.runs = runs_small;
+    }
     return all;
 }
 
@@ -99,7 +106,9 @@ std::vector<double> emulated_seconds(const std::string& com, const std::vector<S
     std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
     for (size_t i = 0; i < all.size(); ++i) {
         const std::string stem = "T" + std::to_string(i + 1);
-        write_file(folder / "c" / (stem + ".IN"), launch_input(true, {}, all[i].env, 'T'));
+        char count[5];
+        std::snprintf(count, sizeof count, "%04X", unsigned(all[i].runs));
+        write_file(folder / "c" / (stem + ".IN"), launch_input(true, {}, all[i].env, 'T', count));
         autoexec += "LAUNCH " + stem + " > " + stem + ".OUT\n";
     }
     autoexec += "exit\n";
@@ -109,14 +118,14 @@ std::vector<double> emulated_seconds(const std::string& com, const std::vector<S
         const fs::path stem = folder / "c" / ("T" + std::to_string(i + 1));
         const std::string ticks = slurp(stem.string() + ".TK");
         std::string reports;
-        for (int run = 0; run < runs; ++run)
+        for (int run = 0; run < all[i].runs; ++run)
             reports += crlf(all[i].out);
         bool ran = finished && slurp(stem.string() + ".ST") == "0" &&
                    slurp(stem.string() + ".OUT") == reports && !ticks.empty() &&
                    ticks.find_first_not_of("0123456789") == std::string::npos;
         if (!ran)
             std::printf("  %s: the run went wrong; see %s\n", all[i].name.c_str(), stem.c_str());
-        seconds.push_back(ran ? std::stod(ticks) / ticks_a_second / runs : -1);
+        seconds.push_back(ran ? std::stod(ticks) / ticks_a_second / all[i].runs : -1);
     }
     return seconds;
 }
@@ -169,7 +178,8 @@ int main(int argc, char** argv)
             list = comma == std::string::npos ? "" : list.substr(comma + 1);
         }
     for (const std::string& com : coms) {
-        std::printf("%s under DOSBox at 3,000 cycles/ms, %d runs each\n", com.c_str(), runs);
+        std::printf("%s under DOSBox at 3,000 cycles/ms, %d runs each (%d for the small ones)\n",
+                    com.c_str(), runs, runs_small);
         std::vector<double> seconds = emulated_seconds(com, all);
         for (size_t s = 0; s < all.size(); ++s)
             judge(all[s].name + " (" + std::to_string(environment_block(all[s].env).size()) + " B)",

@@ -48,7 +48,7 @@ dos2:
     jb      no_memory
     mov     sp, bx
     mov     di, offset DGROUP:bss_start
-    mov     cx, offset DGROUP:stack_top
+    mov     cx, bx
     sub     cx, di
     xor     al, al
     rep     stosb
@@ -86,6 +86,7 @@ peek_:
 
 ; unsigned span(const char* p, unsigned most, char stop): REPNE SCASB.
 span_:
+    push    bx
     push    cx
     push    di
     push    es
@@ -103,6 +104,7 @@ span_end:
     pop     es
     pop     di
     pop     cx
+    pop     bx
     ret
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h,
@@ -136,7 +138,7 @@ write_end:
 dos_device_info_:
     push    bx
     push    dx
-    mov     bx, ax
+    xchg    ax, bx
     mov     ax, 4400h
     int     21h
     jnc     info_end
@@ -149,11 +151,10 @@ info_end:
 
 ; const char* dos_environment(): the window, or 0 without an environment.
 dos_environment_:
-    xor     ax, ax
-    cmp     ds:[2ch], ax
-    je      environment_end
-    mov     ah, 80h
-environment_end:
+    mov     ax, ds:[2ch]
+    neg     ax                  ; the carry set for a segment other than 0
+    sbb     ax, ax
+    and     ax, 8000h
     ret
 
 ; void dos_exit(int code): function 4Ch.
@@ -176,7 +177,7 @@ next_name_:
     push    es
     push    ax
     mov     si, dx              ; the room for the name
-    mov     bx, ax
+    xchg    ax, bx
     mov     bx, [bx]
     call    far_of
     mov     di, bx

@@ -13,15 +13,16 @@
 //     standard output as a console in cooked mode; 'S' a lowered stack, as
 //     DOS 2 and later start a .COM when less than 64 KiB is free (SP at the
 //     top of the block they got, where DOSBox always gives FFFEh); 'T' the
-//     child run 20 times over, timed;
-//   - four hex digits: the child's starting SP in mode 'S';
+//     child run over and over, timed;
+//   - four hex digits: the child's starting SP in mode 'S', the number of
+//     runs in mode 'T' (0000 for 20);
 //   - the command tail, ended by a NUL;
 //   - the environment block itself (entries ended by a NUL, then one more),
 //     up to 32 KiB, the most a DOS environment holds. A larger one is not
 //     cut short: the launcher says so and ends with exit code 2.
 // In modes '1' and 'Z' every INT 21h function the child calls is recorded,
 // one byte each (AH), in NAME.FN. In mode 'T' NAME.TK gets the BIOS clock
-// ticks (18.2 a second of the emulated machine's own time) that the 20 runs
+// ticks (18.2 a second of the emulated machine's own time) that the runs
 // took, so a figure does not depend on how busy the host is.
 #include "machine.h"
 #include "runtime.h"
@@ -337,6 +338,9 @@ int main()
     hook_mode = header[1];
     if (hook_mode == 'S')
         child_sp = from_hex(header + 2);
+    uint16_t runs = hook_mode == 'T' ? from_hex(header + 2) : 0;
+    if (runs == 0)
+        runs = 20;
     // The tail a byte at a time, up to its NUL: DOS has room for 126.
     unsigned tail_length = 0;
     char c;
@@ -371,7 +375,7 @@ int main()
     int code = -1;
     if (hook_mode == 'T') {
         uint16_t start = bios_ticks();
-        for (int run = 0; run < 20; ++run)
+        for (uint16_t run = 0; run < runs; ++run)
             code = run_child();
         char ticks[8];
         format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
