@@ -218,6 +218,7 @@ unsigned span(const char* p, unsigned most, char stop)
     return found ? most - left - 1 : most;
 }
 
+// Out of line too, and dos_device_info, for the same reason.
 [[gnu::noinline]] int dos_write(int handle, const char* data, unsigned size)
 {
     uint16_t written;
