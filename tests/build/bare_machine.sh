@@ -58,12 +58,18 @@ fi
 grep 'ORVIK.COM:' "$work/build.log"
 echo "ok: orvik runs and ORVIK.COM is built"
 
+# Configure must have said this line once.
+said_once() {
+  local said
+  said=$(grep -c -- "-- $1\$" "$work/configure.log" || true)
+  if [ "$said" != 1 ]; then
+    echo "FAIL: configure said '$1' $said times"
+    exit 1
+  fi
+}
+
 refusal='The packages need zip and dpkg-shlibdeps: apt install zip dpkg-dev'
-said=$(grep -c -- "-- $refusal\$" "$work/configure.log" || true)
-if [ "$said" != 1 ]; then
-  echo "FAIL: configure said '$refusal' $said times"
-  exit 1
-fi
+said_once "$refusal"
 if cmake --build "$work/build" --target packages > "$work/packages.log" 2>&1; then
   echo "FAIL: the packages target did not stop"
   exit 1
@@ -76,10 +82,6 @@ fi
 echo "ok: configure and the packages target say: $refusal"
 
 watcom='No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386'
-said=$(grep -c -- "-- $watcom\$" "$work/configure.log" || true)
-if [ "$said" != 1 ]; then
-  echo "FAIL: configure said '$watcom' $said times"
-  exit 1
-fi
+said_once "$watcom"
 echo "ok: without Open Watcom, configure says: $watcom"
 BARE
