@@ -12,7 +12,7 @@ find_program(ORVIK_DOS_CXX NAMES g++ DOC "A g++ that can make 16-bit x86 code (-
 # hundred bytes of the .COM. Forward propagation, shrink-wrapping, if-
 # conversion and the dominator optimizations make longer code here, where
 # every 32-bit operation carries a prefix: without them the g++ ORVIK.COM is
-# about 100 bytes smaller (measured at 2,299 against 2,316 for the last two).
+# about 70 bytes smaller (the last two: 2,299 bytes against 2,316).
 set(ORVIK_DOS_FLAGS
   -std=c++17 -m16 -march=i386 -Oz -flto -fno-tree-forwprop -fno-shrink-wrap
   -fno-if-conversion -fno-tree-dominator-opts
