@@ -156,6 +156,7 @@ inline const std::vector<ReportCase> shape_cases = {
      BANNER NOTHING_FOUND},
     {"ShapeFloodOfUser1X", repeated({"USER1X="}, shape_size), {}, BANNER NOTHING_FOUND},
     {"ShapeFloodOfUser33", repeated({"USER33=z"}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeFloodOfUser01", repeated({"USER01=z"}, shape_size), {}, BANNER NOTHING_FOUND},
     {"ShapeFloodOfCpmpat", repeated({"CPMPAT=x"}, shape_size), {}, BANNER NOTHING_FOUND},
     {"ShapeAllNamesFirstThenU", repeated({"U="}, shape_size, all_32_short), {},
      BANNER ALL_32_SHORT "\nSearch path:   A:, then\n               C:\\\n\n"},
