@@ -299,7 +299,7 @@ uint16_t bios_ticks()
     return uint16_t(uint8_t(peek(count)) | uint8_t(peek(count + 1)) << 8);
 }
 
-void write_text(const char* extension, const char* text)
+void write_string(const char* extension, const char* text)
 {
     unsigned length = 0;
     while (text[length])
@@ -379,14 +379,14 @@ int main()
             code = run_child();
         char ticks[8];
         format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
-        write_text("TK", ticks);
+        write_string("TK", ticks);
     } else {
         code = run_child();
     }
 
     char status[8];
     format_into(status, sizeof status, "%d", code);
-    write_text("ST", status);
+    write_string("ST", status);
     // The hook counted behind the compiler's back, in assembly.
     if (hook_mode == '1' || hook_mode == 'Z')
         write_file("FN", called, *static_cast<volatile uint16_t*>(&called_count));
