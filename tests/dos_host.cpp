@@ -2,6 +2,7 @@
 
 #include "machine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,30 +36,53 @@ unsigned span(const char* p, unsigned most, char stop)
     return n;
 }
 
-const char* next_name(const char*& p, char* name)
+namespace {
+
+// The rule the machine files have in assembly, written plainly.
+unsigned slot_of(std::string_view name)
 {
-    for (;;) {
-        unsigned n = 0;
-        while (n < name_room && p[n] != '\0' && p[n] != '=')
-            ++n;
-        const char* at = p;
-        if (n == name_room || p[n] == '=') {
-            // The value too, up to its NUL.
-            p += n + std::strlen(p + n) + 1;
-        } else {
-            p += n + 1;
-            if (n == 0) {   // the empty entry that ends the block
-                count_reads(at, 1);
-                return nullptr;
+    if (name == "CPMPATH")
+        return cpmpath_slot;
+    if (name == "PATH")
+        return path_slot;
+    if (name.size() < 5 || name.size() > 6 || name.substr(0, 4) != "USER" || name[4] == '0')
+        return 0;
+    unsigned user = 0;
+    for (char digit : name.substr(4)) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        user = user * 10 + unsigned(digit - '0');
+    }
+    return user <= max_user ? user : 0;
+}
+
+}  // namespace
+
+unsigned name_slot(const char* name, unsigned length)
+{
+    count_reads(name, length);
+    return slot_of(std::string_view(name, length));
+}
+
+// Reads each entry once: to its NUL, then a name in its first 8 bytes
+// again to its '=', as the string instructions would.
+void first_values(const char* block, const char** values)
+{
+    unsigned missing = path_slot;
+    for (const char* p = block; missing != 0;) {
+        const size_t length = std::strlen(p);
+        count_reads(p, length + 1);
+        if (length == 0)
+            return;
+        if (const void* equals = std::memchr(p, '=', std::min<size_t>(length, 8))) {
+            const auto name_length = size_t(static_cast<const char*>(equals) - p);
+            const unsigned slot = slot_of(std::string_view(p, name_length));
+            if (slot != 0 && !values[slot]) {
+                values[slot] = p + name_length + 1;
+                --missing;
             }
         }
-        count_reads(at, size_t(p - at));
-        if (n >= shortest_name && n <= longest_name && at[n] == '=' &&
-            std::string_view(at, n) != name) {
-            std::memcpy(name, at, n);
-            name[n] = '\0';
-            return at + n + 1;
-        }
+        p += length + 1;
     }
 }
 

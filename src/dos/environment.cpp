@@ -5,19 +5,12 @@
 
 namespace {
 
-// The names the report asks for, each with a slot of its own: USER1 to
-// USER32 in 1 to 32, then CPMPATH and PATH. Slot 0 stands for every other
-// name; what it holds tells that the pass is made.
-const unsigned max_user = 32;
-const char cpmpath[] = "CPMPATH";   // PATH is its tail
-const unsigned cpmpath_slot = max_user + 1;
-const unsigned path_slot = max_user + 2;
-
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
-// So the first lookup reads the block once and keeps where the first entry
-// of each of the report's names has its value.
-const char* first_value[path_slot + 1];
+// So the first lookup reads the block once and keeps, for each slot, where
+// the first entry of its name has its value. What slot 0 holds tells that
+// the pass is made.
+const char* first_value[slots];
 
 // What follows prefix in text, a far string, or nullptr when text does not
 // begin with it.
@@ -27,29 +20,6 @@ const char* after(const char* text, const char* prefix)
         if (peek(text) != *prefix)
             return nullptr;
     return text;
-}
-
-// The slot of a name, from the name itself: CPMPATH, PATH, or USER and a
-// number from 1 to 32 written without a leading zero.
-unsigned slot_of(const char* name)
-{
-    const char* rest = after(name, cpmpath);
-    if (rest && !*rest)
-        return cpmpath_slot;
-    rest = after(name, cpmpath + 3);
-    if (rest && !*rest)
-        return path_slot;
-    rest = after(name, "USER");
-    if (!rest)
-        return 0;
-    unsigned user = 0;
-    for (; *rest; ++rest) {
-        unsigned digit = unsigned(*rest - '0');
-        user = user * 10 + digit;
-        if (digit > 9 || user == 0 || user > max_user)   // user == 0: a leading zero
-            return 0;
-    }
-    return user;
 }
 
 }  // namespace
@@ -66,13 +36,10 @@ const char* find_entry(const char* block, const char* name)
 
 void forget_environment()
 {
-    for (unsigned slot = 0; slot <= path_slot; ++slot)
+    for (unsigned slot = 0; slot < slots; ++slot)
         first_value[slot] = nullptr;
 }
 
-// The first lookup makes the one pass, ended early once each slot has its
-// value. The machine passes over the entries whose names are too short or
-// too long to be one of the report's; the rest are told apart here.
 const char* lookup(const char* name)
 {
     const char* block = dos_environment();
@@ -80,22 +47,8 @@ const char* lookup(const char* name)
         return nullptr;
     if (!first_value[0]) {
         first_value[0] = block;
-        unsigned missing = path_slot;
-        char found[name_room];
-        found[0] = '\0';   // no name decided on yet
-        const char* p = block;
-        const char* value;
-        // Not a declaration in the condition: Open Watcom evaluates one in a
-        // for loop's condition only once.
-        while ((value = next_name(p, found)) != nullptr) {
-            unsigned slot = slot_of(found);
-            if (slot != 0 && !first_value[slot]) {
-                first_value[slot] = value;
-                if (--missing == 0)
-                    break;
-            }
-        }
+        first_values(block, first_value);
     }
-    unsigned slot = slot_of(name);
+    unsigned slot = name_slot(name, span(name, 0xffff, '\0'));
     return slot != 0 ? first_value[slot] : find_entry(block, name);
 }

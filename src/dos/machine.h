@@ -1,9 +1,12 @@
 // The machine side of ORVIK.COM, the bottom of the DOS layer: the start-up
-// code, the few INT 21h services the program uses and the reads of memory
-// outside its own segment. One file a compiler implements it, start-up
-// included: machine_gcc.cpp for g++'s 386 build, machine_watcom.asm for Open
-// Watcom's 8086 build. The runtime above is written once against this
-// header, and the host tests stand in for it (tests/dos_host.cpp).
+// code, the few INT 21h services the program uses, the reads of memory
+// outside its own segment and the one pass over the environment, which has
+// to run at the string instructions' speed on any block a user can make, so
+// it tells the report's names apart itself. One file a compiler implements
+// it, start-up included: machine_gcc.cpp for g++'s 386 build,
+// machine_watcom.asm for Open Watcom's 8086 build. The runtime above is
+// written once against this header, and the host tests stand in for it
+// (tests/dos_host.cpp).
 //
 // A far string is a const char* that may name memory outside the program's
 // own segment: the environment block and its values. How a pointer names
@@ -43,20 +46,24 @@ char peek(const char* p);
 // scan does it, without a call a byte.
 unsigned span(const char* p, unsigned most, char stop);
 
-// The names worth a closer look are shortest_name to longest_name bytes
-// long (PATH to CPMPATH); name_room holds one and its terminating NUL.
-const unsigned shortest_name = 4;
-const unsigned longest_name = 7;
-const unsigned name_room = longest_name + 1;
+// The report's names, each with a slot of its own: USER1 to USER32, the
+// number from 1 to 32 written without a leading zero, in 1 to 32; CPMPATH
+// in 33 and PATH in 34. Slot 0 stands for every other name.
+const unsigned max_user = 32;
+const unsigned cpmpath_slot = max_user + 1;
+const unsigned path_slot = max_user + 2;
+const unsigned slots = path_slot + 1;
 
-// Searches the environment entries from p, the start of one, for the first
-// whose name is shortest_name to longest_name bytes long, ended by '=', and
-// not the name already in name: the caller has decided on that one, and a
-// flood of the same name costs no more than the CPU's string instructions.
-// Copies that name, NUL-terminated, to name, leaves p at the start of the
-// entry after it and returns the address of its value; nullptr once the
-// block ends. Each byte is read once, and the entries passed over cost no
-// call a byte and no call an entry.
-const char* next_name(const char*& p, char* name);
+// The slot of the name of length bytes at the far string name, from its
+// bytes alone: no list of names is made or searched.
+unsigned name_slot(const char* name, unsigned length);
+
+// One pass over the environment block: for each slot from 1 up, the value
+// of the first entry whose name has it, as a far string, goes into
+// values[slot], which must be nullptr before. The pass ends with the block,
+// or as soon as every slot has its value. Each byte is read once, and an
+// entry costs no call: the CPU's string instructions find its end and its
+// '=', and only a name of 4 to 7 bytes (PATH to CPMPATH) is looked at.
+void first_values(const char* block, const char** values);
 
 }  // extern "C"

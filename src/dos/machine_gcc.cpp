@@ -123,81 +123,148 @@ static uint16_t segment_of(const char* p)
     return c;
 }
 
-// ES holds the environment's segment, DI walks it, SI holds the caller's
-// room for the name. REPNE SCASB finds each entry's end; only an entry long
-// enough for a name of shortest_name bytes and its '=' is searched for the
-// '=' in its first name_room bytes, and REPE CMPSB holds a name of the
-// right length to the one in the room.
-const char* next_name(const char*& p, char* name)
-{
-    const uint16_t far_segment = segment_of(p);
-    uint16_t segment = far_segment;   // AX, then ES
-    uint16_t at = offset_of(p);
-    uint16_t room = offset_of(name);
-    uint16_t value;
-    asm volatile(
-        "pushw   %%es\n\t"
-        "movw    %%ax, %%es\n"
-        "1:\n\t"
-        "movw    %%di, %%bx\n\t"          // the entry
-        "xorw    %%ax, %%ax\n\t"
-        "movw    %%ax, %%cx\n\t"
-        "decw    %%cx\n\t"
-        "repne scasb %%es:(%%di)\n\t"
-        "notw    %%cx\n\t"                // its length and its NUL
-        "decw    %%cx\n\t"
-        "jz      3f\n\t"                  // AX = 0: the empty entry that ends the block
-        "cmpw    %[shortest] + 1, %%cx\n\t"
-        "jb      1b\n\t"
-        "cmpw    %[room], %%cx\n\t"
-        "jbe     2f\n\t"
-        "movw    %[room], %%cx\n"
-        "2:\n\t"
-        "movw    %%di, %%dx\n\t"          // the next entry
-        "movw    %%bx, %%di\n\t"
-        "movb    $'=', %%al\n\t"
-        "repne scasb %%es:(%%di)\n\t"
-        "xchgw   %%dx, %%di\n\t"
-        "jne     1b\n\t"
-        "movw    %%dx, %%cx\n\t"
-        "subw    %%bx, %%cx\n\t"
-        "decw    %%cx\n\t"                // the name's length
-        "cmpw    %[shortest], %%cx\n\t"
-        "jb      1b\n\t"
-        "pushw   %%cx\n\t"                // the name already in the room was decided on
-        "pushw   %%si\n\t"
-        "pushw   %%di\n\t"
-        "movw    %%bx, %%di\n\t"
-        "repe cmpsb %%es:(%%di), %%ds:(%%si)\n\t"
-        "jne     4f\n\t"
-        "cmpb    $0, (%%si)\n"
-        "4:\n\t"
-        "popw    %%di\n\t"
-        "popw    %%si\n\t"
-        "popw    %%cx\n\t"
-        "je      1b\n\t"
-        "movw    %%dx, %%ax\n\t"          // the value
-        "pushw   %%ds\n\t"                // DS:SI the name, ES:DI the room
-        "pushw   %%es\n\t"
-        "pushw   %%di\n\t"
-        "pushw   %%ds\n\t"
-        "popw    %%es\n\t"
-        "movw    %%si, %%di\n\t"
-        "movw    %%bx, %%si\n\t"
-        "popw    %%bx\n\t"                // the next entry
-        "popw    %%ds\n\t"
-        "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
-        "movb    %%cl, %%es:(%%di)\n\t"   // CX is 0: the NUL
-        "popw    %%ds\n\t"
-        "movw    %%bx, %%di\n"
-        "3:\n\t"
-        "popw    %%es"
-        : "+D"(at), "=a"(value), "+S"(room)
-        : "a"(segment), [room] "i"(name_room), [shortest] "i"(shortest_name)
-        : "bx", "cx", "dx", "memory", "cc");
-    p = far_string(far_segment, at);
-    return value == 0 ? nullptr : far_string(far_segment, value);
-}
+// The pass over the environment, in the same instructions as the 8086
+// build's (see machine_watcom.asm), called as -mregparm=3 has it: the
+// arguments in EAX and EDX, the result in EAX, EBX, ESI, EDI and EBP kept;
+// only their low halves are used here. ES is the compiler's and is given
+// back. A slot takes 4 bytes in values: a far pointer, offset then segment.
+asm(R"(
+    .pushsection .text.environment, "ax"
+    .code16
+
+    # unsigned name_slot(const char* name, unsigned length)
+    .globl name_slot
+name_slot:
+    pushw   %si
+    pushw   %di
+    pushw   %es
+    movw    %dx, %cx
+    movw    %ax, %di
+    shrl    $16, %eax
+    jnz     1f
+    movw    %ds, %ax
+1:  movw    %ax, %es
+    call    .Lslot_at
+    popw    %es
+    popw    %di
+    popw    %si
+    retl
+
+    # EAX = the slot of the name at ES:DI, CX bytes long, with DI left at
+    # its end when it has one. SI and CX are lost.
+.Lslot_at:
+    xorl    %eax, %eax
+    movw    $.Lcpmpath, %si
+    movb    $33, %al            # cpmpath_slot
+    cmpw    $7, %cx
+    je      .Lwhole
+    movw    $.Lcpmpath + 3, %si
+    movb    $34, %al            # path_slot
+    cmpw    $4, %cx
+    je      .Lwhole
+    subw    $5, %cx             # 0 for one digit, 1 for two
+    cmpw    $1, %cx
+    ja      .Lnone
+    incw    %cx
+    pushw   %cx
+    movw    $4, %cx
+    movw    $.Luser, %si
+    repe cmpsb %es:(%di), %ds:(%si)
+    popw    %cx
+    jne     .Lnone
+    xorw    %ax, %ax
+.Ldigit:
+    movb    %al, %ah
+    movb    %es:(%di), %al
+    incw    %di
+    subb    $'0', %al
+    cmpb    $9, %al
+    ja      .Lnone
+    aad                         # AL = AH * 10 + AL, AH = 0
+    jz      .Lnone              # 0 so far: a leading zero, or USER0
+    loop    .Ldigit
+    cmpb    $32, %al            # max_user
+    jbe     .Lslot_end
+.Lnone:
+    xorl    %eax, %eax
+.Lslot_end:
+    ret
+.Lwhole:
+    repe cmpsb %es:(%di), %ds:(%si)
+    jne     .Lnone
+    ret
+
+    # void first_values(const char* block, const char** values)
+    # ES:DI walks the block, BP holds the values and DX counts the slots
+    # still without one.
+    .globl first_values
+first_values:
+    pushw   %bx
+    pushw   %si
+    pushw   %di
+    pushw   %bp
+    pushw   %es
+    movw    %dx, %bp
+    movw    %ax, %di
+    shrl    $16, %eax           # the block is always in a segment of its own
+    movw    %ax, %es
+    movw    $34, %dx            # path_slot: every slot is missing
+    jmp     .Lentry
+.Lnext:
+    popw    %di
+.Lentry:
+    movw    %di, %bx
+    xorw    %ax, %ax
+    movw    %ax, %cx
+    decw    %cx
+    repne scasb %es:(%di)
+    notw    %cx                 # the entry's length and its NUL
+    decw    %cx
+    jz      .Lwalked            # the empty entry that ends the block
+    cmpw    $5, %cx
+    jb      .Lentry
+    cmpw    $8, %cx
+    jbe     .Lsearch
+    movw    $8, %cx
+.Lsearch:
+    pushw   %di                 # the next entry
+    movw    %bx, %di
+    movb    $'=', %al
+    repne scasb %es:(%di)
+    jne     .Lnext
+    movw    %di, %cx
+    subw    %bx, %cx
+    decw    %cx                 # the name's length
+    movw    %bx, %di
+    call    .Lslot_at
+    testw   %ax, %ax
+    jz      .Lnext
+    shlw    $2, %ax
+    movw    %ax, %si
+    cmpl    $0, (%bp,%si)
+    jne     .Lnext
+    incw    %di                 # the value, after the '='
+    movw    %di, (%bp,%si)
+    movw    %es, 2(%bp,%si)
+    decw    %dx
+    popw    %di
+    jnz     .Lentry
+.Lwalked:
+    popw    %es
+    popw    %bp
+    popw    %di
+    popw    %si
+    popw    %bx
+    retl
+
+    .section .rodata.environment, "a"
+.Lcpmpath:
+    .ascii  "CPMPATH"
+.Luser:
+    .ascii  "USER"
+    .code16gcc
+    .popsection
+)");
 
 // ES and DS are the compiler's (its own string instructions rely on them):
 // borrowed here and given back.

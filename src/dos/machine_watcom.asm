@@ -24,7 +24,7 @@ DGROUP group _TEXT, CONST, CONST2, _DATA, _BSS, _BSSEND
 _TEXT segment word public 'CODE'
 assume cs:DGROUP, ds:DGROUP, ss:DGROUP
 extrn main_ : near
-public _cstart_, peek_, span_, next_name_
+public _cstart_, peek_, span_, name_slot_, first_values_
 public dos_write_, dos_device_info_, dos_environment_, dos_exit_
     org 100h
 _cstart_:
@@ -162,25 +162,93 @@ dos_exit_:
     mov     ah, 4ch
     int     21h
 
-; const char* next_name(const char*& p, char* name)
+; unsigned name_slot(const char* name, unsigned length)
+name_slot_:
+    push    bx
+    push    cx
+    push    si
+    push    di
+    push    es
+    mov     cx, dx
+    xchg    ax, bx
+    call    far_of
+    mov     di, bx
+    call    slot_at
+    pop     es
+    pop     di
+    pop     si
+    pop     cx
+    pop     bx
+    ret
+
+; AX = the slot of the name at ES:DI, CX bytes long, with DI left at its end
+; when it has one. SI and CX are lost. PATH and CPMPATH are told by their
+; length and compared whole; USER is followed by one digit or two, and AAD
+; adds each to ten times the number so far.
+slot_at:
+    xor     ax, ax
+    mov     si, offset DGROUP:cpmpath_text
+    mov     al, 33              ; cpmpath_slot
+    cmp     cx, 7
+    je      whole
+    mov     si, offset DGROUP:path_text
+    mov     al, 34              ; path_slot
+    cmp     cx, 4
+    je      whole
+    sub     cx, 5               ; 0 for one digit, 1 for two
+    cmp     cx, 1
+    ja      none
+    inc     cx
+    push    cx
+    mov     cx, 4
+    mov     si, offset DGROUP:user_text
+    repe    cmpsb
+    pop     cx
+    jne     none
+    xor     ax, ax
+digit:
+    mov     ah, al
+    mov     al, es:[di]
+    inc     di
+    sub     al, '0'
+    cmp     al, 9
+    ja      none
+    aad                         ; AL = AH * 10 + AL, AH = 0
+    jz      none                ; 0 so far: a leading zero, or USER0
+    loop    digit
+    cmp     al, 32              ; max_user
+    jbe     slot_end
+none:
+    xor     ax, ax
+slot_end:
+    ret
+whole:
+    repe    cmpsb
+    jne     none
+    ret
+
+; void first_values(const char* block, const char** values)
 ;
-; ES holds the environment's segment, DI walks it. REPNE SCASB finds each
-; entry's end; only an entry long enough for a 4-byte name and its '=' is
-; searched for the '=' in its first 8 bytes (shortest_name and name_room),
-; and REPE CMPSB holds a name of the right length to the one in the room.
-next_name_:
+; ES holds the environment's segment, DI walks it, BP holds the values and
+; DX counts the slots still without one. REPNE SCASB finds each entry's end;
+; only an entry long enough for a 4-byte name and its '=' is searched for
+; the '=' in its first 8 bytes, and only its name goes to slot_at.
+first_values_:
     push    bx
     push    cx
     push    dx
     push    si
     push    di
+    push    bp
     push    es
-    push    ax
-    mov     si, dx              ; the room for the name
+    mov     bp, dx
     xchg    ax, bx
-    mov     bx, [bx]
     call    far_of
     mov     di, bx
+    mov     dx, 34              ; path_slot: every slot is missing
+    jmp     entry
+next:
+    pop     di
 entry:
     mov     bx, di
     xor     ax, ax
@@ -189,56 +257,38 @@ entry:
     repne   scasb
     not     cx                  ; the entry's length and its NUL
     dec     cx
-    jz      walked              ; AX = 0: the empty entry that ends the block
+    jz      walked              ; the empty entry that ends the block
     cmp     cx, 5
     jb      entry
     cmp     cx, 8
     jbe     search
     mov     cx, 8
 search:
-    mov     dx, di              ; the next entry
+    push    di                  ; the next entry
     mov     di, bx
     mov     al, '='
     repne   scasb
-    xchg    dx, di
-    jne     entry
-    mov     cx, dx
+    jne     next
+    mov     cx, di
     sub     cx, bx
     dec     cx                  ; the name's length
-    cmp     cx, 4
-    jb      entry
-    push    cx                  ; the name already in the room was decided on
-    push    si
-    push    di
     mov     di, bx
-    repe    cmpsb
-    jne     new_name
-    cmp     byte ptr [si], 0
-new_name:
-    pop     di
-    pop     si
-    pop     cx
-    je      entry
-    mov     ax, dx
-    add     ax, 8000h           ; the value, in the window
-    push    ds                  ; DS:SI the name, ES:DI the room
-    push    es
-    push    di
-    push    ds
-    pop     es
-    mov     di, si
-    mov     si, bx
-    pop     bx                  ; the next entry
-    pop     ds
-    rep     movsb
-    mov     es:[di], cl         ; CX is 0: the NUL
-    pop     ds
-    mov     di, bx
-walked:
+    call    slot_at
+    test    ax, ax
+    jz      next
+    shl     ax, 1
+    mov     si, ax
+    cmp     word ptr [bp+si], 0
+    jne     next
+    inc     di                  ; the value, after the '=', in the window
     add     di, 8000h
-    pop     bx
-    mov     [bx], di
+    mov     [bp+si], di
+    dec     dx
+    pop     di
+    jnz     entry
+walked:
     pop     es
+    pop     bp
     pop     di
     pop     si
     pop     dx
@@ -253,6 +303,9 @@ CONST segment word public 'DATA'
 need_dos2 db "ORVIK needs DOS 2.0 or later.", 13, 10, "$"
 no_memory_text db "ORVIK: not enough memory", 13, 10
 no_memory_end:
+cpmpath_text db "CPM"
+path_text db "PATH"
+user_text db "USER"
 CONST ends
 CONST2 segment word public 'DATA'
 CONST2 ends
