@@ -58,14 +58,15 @@ unsigned slot_of(std::string_view name)
 
 }  // namespace
 
-unsigned name_slot(const char* name, unsigned length)
+unsigned name_slot(const char* name)
 {
-    count_reads(name, length);
+    const size_t length = std::strlen(name);
+    count_reads(name, length + 1);
     return slot_of(std::string_view(name, length));
 }
 
-// Reads each entry once: to its NUL, then a name in its first 8 bytes
-// again to its '=', as the string instructions would.
+// Reads each entry to its NUL, and counts that alone: the machine files
+// look at a name's bytes again in place, a few at most.
 void first_values(const char* block, const char** values)
 {
     unsigned missing = path_slot;

@@ -49,6 +49,6 @@ const char* lookup(const char* name)
         first_value[0] = block;
         first_values(block, first_value);
     }
-    unsigned slot = name_slot(name, span(name, 0xffff, '\0'));
+    unsigned slot = name_slot(name);
     return slot != 0 ? first_value[slot] : find_entry(block, name);
 }

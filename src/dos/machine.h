@@ -54,16 +54,17 @@ const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
 
-// The slot of the name of length bytes at the far string name, from its
-// bytes alone: no list of names is made or searched.
-unsigned name_slot(const char* name, unsigned length);
+// The slot of a name, a far string, from its bytes alone: no list of names
+// is made or searched.
+unsigned name_slot(const char* name);
 
 // One pass over the environment block: for each slot from 1 up, the value
 // of the first entry whose name has it, as a far string, goes into
 // values[slot], which must be nullptr before. The pass ends with the block,
-// or as soon as every slot has its value. Each byte is read once, and an
-// entry costs no call: the CPU's string instructions find its end and its
-// '=', and only a name of 4 to 7 bytes (PATH to CPMPATH) is looked at.
+// or as soon as every slot has its value. The CPU's string scan finds each
+// entry's end, and only an entry long enough to hold "PATH=" has the bytes
+// of its name looked at, in place and in order, up to the first that
+// cannot belong to a name with a slot: no byte is read twice but those.
 void first_values(const char* block, const char** values);
 
 }  // extern "C"

@@ -132,66 +132,78 @@ asm(R"(
     .pushsection .text.environment, "ax"
     .code16
 
-    # unsigned name_slot(const char* name, unsigned length)
+    # unsigned name_slot(const char* name)
     .globl name_slot
 name_slot:
+    pushw   %bx
     pushw   %si
-    pushw   %di
     pushw   %es
-    movw    %dx, %cx
-    movw    %ax, %di
+    movw    %ax, %bx
     shrl    $16, %eax
     jnz     1f
     movw    %ds, %ax
 1:  movw    %ax, %es
+    movb    $0, %cl             # the name ends at its NUL
     call    .Lslot_at
     popw    %es
-    popw    %di
     popw    %si
+    popw    %bx
     retl
 
-    # EAX = the slot of the name at ES:DI, CX bytes long, with DI left at
-    # its end when it has one. SI and CX are lost.
+    # EAX = the slot of the name at ES:BX that ends at the first byte equal
+    # to CL, and SI = the byte after that end when there is a slot.
 .Lslot_at:
     xorl    %eax, %eax
-    movw    $.Lcpmpath, %si
-    movb    $33, %al            # cpmpath_slot
-    cmpw    $7, %cx
-    je      .Lwhole
-    movw    $.Lcpmpath + 3, %si
-    movb    $34, %al            # path_slot
-    cmpw    $4, %cx
-    je      .Lwhole
-    subw    $5, %cx             # 0 for one digit, 1 for two
-    cmpw    $1, %cx
-    ja      .Lnone
-    incw    %cx
-    pushw   %cx
-    movw    $4, %cx
-    movw    $.Luser, %si
-    repe cmpsb %es:(%di), %ds:(%si)
-    popw    %cx
+    cmpw    $'U' + 'S' * 256, %es:(%bx)
+    jne     .Lnot_user
+    cmpw    $'E' + 'R' * 256, %es:2(%bx)
     jne     .Lnone
-    xorw    %ax, %ax
-.Ldigit:
+    movb    %es:4(%bx), %al     # 1 to 9, then maybe a second digit
+    subb    $'1', %al
+    cmpb    $8, %al
+    ja      .Lnone
+    incw    %ax
+    leaw    6(%bx), %si
+    cmpb    %cl, %es:5(%bx)
+    je      .Lslot_end
     movb    %al, %ah
-    movb    %es:(%di), %al
-    incw    %di
+    movb    %es:5(%bx), %al
     subb    $'0', %al
     cmpb    $9, %al
     ja      .Lnone
     aad                         # AL = AH * 10 + AL, AH = 0
-    jz      .Lnone              # 0 so far: a leading zero, or USER0
-    loop    .Ldigit
     cmpb    $32, %al            # max_user
-    jbe     .Lslot_end
+    ja      .Lnone
+    incw    %si
+    cmpb    %cl, %es:6(%bx)
+    je      .Lslot_end
 .Lnone:
     xorl    %eax, %eax
 .Lslot_end:
     ret
-.Lwhole:
-    repe cmpsb %es:(%di), %ds:(%si)
-    jne     .Lnone
+.Lnot_user:
+    pushw   %bx
+    movb    $34, %al            # path_slot
+    cmpw    $'P' + 'A' * 256, %es:(%bx)
+    je      .Lpath_tail
+    movb    $33, %al            # cpmpath_slot
+    cmpw    $'C' + 'P' * 256, %es:(%bx)
+    jne     .Lnone_of_two
+    cmpb    $'M', %es:2(%bx)
+    jne     .Lnone_of_two
+    addw    $3, %bx
+    cmpw    $'P' + 'A' * 256, %es:(%bx)
+    jne     .Lnone_of_two
+.Lpath_tail:
+    cmpw    $'T' + 'H' * 256, %es:2(%bx)
+    jne     .Lnone_of_two
+    leaw    5(%bx), %si
+    cmpb    %cl, %es:4(%bx)
+    je      .Ltwo_end
+.Lnone_of_two:
+    xorl    %eax, %eax
+.Ltwo_end:
+    popw    %bx
     ret
 
     # void first_values(const char* block, const char** values)
@@ -209,9 +221,6 @@ first_values:
     shrl    $16, %eax           # the block is always in a segment of its own
     movw    %ax, %es
     movw    $34, %dx            # path_slot: every slot is missing
-    jmp     .Lentry
-.Lnext:
-    popw    %di
 .Lentry:
     movw    %di, %bx
     xorw    %ax, %ax
@@ -223,31 +232,17 @@ first_values:
     jz      .Lwalked            # the empty entry that ends the block
     cmpw    $5, %cx
     jb      .Lentry
-    cmpw    $8, %cx
-    jbe     .Lsearch
-    movw    $8, %cx
-.Lsearch:
-    pushw   %di                 # the next entry
-    movw    %bx, %di
-    movb    $'=', %al
-    repne scasb %es:(%di)
-    jne     .Lnext
-    movw    %di, %cx
-    subw    %bx, %cx
-    decw    %cx                 # the name's length
-    movw    %bx, %di
+    movb    $'=', %cl
     call    .Lslot_at
-    testw   %ax, %ax
-    jz      .Lnext
     shlw    $2, %ax
-    movw    %ax, %si
-    cmpl    $0, (%bp,%si)
-    jne     .Lnext
-    incw    %di                 # the value, after the '='
-    movw    %di, (%bp,%si)
-    movw    %es, 2(%bp,%si)
+    jz      .Lentry
+    addw    %bp, %ax
+    xchgw   %ax, %bx
+    cmpl    $0, (%bx)
+    jne     .Lentry
+    movw    %si, (%bx)          # the value, a far pointer
+    movw    %es, 2(%bx)
     decw    %dx
-    popw    %di
     jnz     .Lentry
 .Lwalked:
     popw    %es
@@ -257,11 +252,6 @@ first_values:
     popw    %bx
     retl
 
-    .section .rodata.environment, "a"
-.Lcpmpath:
-    .ascii  "CPMPATH"
-.Luser:
-    .ascii  "USER"
     .code16gcc
     .popsection
 )");

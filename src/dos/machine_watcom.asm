@@ -162,77 +162,85 @@ dos_exit_:
     mov     ah, 4ch
     int     21h
 
-; unsigned name_slot(const char* name, unsigned length)
+; unsigned name_slot(const char* name)
 name_slot_:
     push    bx
     push    cx
     push    si
-    push    di
     push    es
-    mov     cx, dx
     xchg    ax, bx
     call    far_of
-    mov     di, bx
+    mov     cl, 0               ; the name ends at its NUL
     call    slot_at
     pop     es
-    pop     di
     pop     si
     pop     cx
     pop     bx
     ret
 
-; AX = the slot of the name at ES:DI, CX bytes long, with DI left at its end
-; when it has one. SI and CX are lost. PATH and CPMPATH are told by their
-; length and compared whole; USER is followed by one digit or two, and AAD
-; adds each to ten times the number so far.
+; AX = the slot of the name at ES:BX that ends at the first byte equal to
+; CL, and SI = the byte after that end when there is a slot. The bytes are
+; compared in order, so none after the name's end is read but the one that
+; follows it.
 slot_at:
     xor     ax, ax
-    mov     si, offset DGROUP:cpmpath_text
-    mov     al, 33              ; cpmpath_slot
-    cmp     cx, 7
-    je      whole
-    mov     si, offset DGROUP:path_text
-    mov     al, 34              ; path_slot
-    cmp     cx, 4
-    je      whole
-    sub     cx, 5               ; 0 for one digit, 1 for two
-    cmp     cx, 1
-    ja      none
-    inc     cx
-    push    cx
-    mov     cx, 4
-    mov     si, offset DGROUP:user_text
-    repe    cmpsb
-    pop     cx
+    cmp     word ptr es:[bx], 'U' + 'S' * 256
+    jne     not_user
+    cmp     word ptr es:[bx+2], 'E' + 'R' * 256
     jne     none
-    xor     ax, ax
-digit:
+    mov     al, es:[bx+4]       ; 1 to 9, then maybe a second digit
+    sub     al, '1'
+    cmp     al, 8
+    ja      none
+    inc     ax
+    lea     si, [bx+6]
+    cmp     es:[bx+5], cl
+    je      slot_end
     mov     ah, al
-    mov     al, es:[di]
-    inc     di
+    mov     al, es:[bx+5]
     sub     al, '0'
     cmp     al, 9
     ja      none
     aad                         ; AL = AH * 10 + AL, AH = 0
-    jz      none                ; 0 so far: a leading zero, or USER0
-    loop    digit
     cmp     al, 32              ; max_user
-    jbe     slot_end
+    ja      none
+    inc     si
+    cmp     es:[bx+6], cl
+    je      slot_end
 none:
     xor     ax, ax
 slot_end:
     ret
-whole:
-    repe    cmpsb
-    jne     none
+not_user:
+    push    bx
+    mov     al, 34              ; path_slot
+    cmp     word ptr es:[bx], 'P' + 'A' * 256
+    je      path_tail
+    mov     al, 33              ; cpmpath_slot
+    cmp     word ptr es:[bx], 'C' + 'P' * 256
+    jne     none_of_two
+    cmp     byte ptr es:[bx+2], 'M'
+    jne     none_of_two
+    add     bx, 3
+    cmp     word ptr es:[bx], 'P' + 'A' * 256
+    jne     none_of_two
+path_tail:
+    cmp     word ptr es:[bx+2], 'T' + 'H' * 256
+    jne     none_of_two
+    lea     si, [bx+5]
+    cmp     es:[bx+4], cl
+    je      two_end
+none_of_two:
+    xor     ax, ax
+two_end:
+    pop     bx
     ret
 
 ; void first_values(const char* block, const char** values)
 ;
 ; ES holds the environment's segment, DI walks it, BP holds the values and
-; DX counts the slots still without one. REPNE SCASB finds each entry's end;
-; only an entry long enough for a 4-byte name and its '=' is searched for
-; the '=' in its first 8 bytes, and only its name goes to slot_at.
+; DX counts the slots still without one. REPNE SCASB finds each entry's end,
+; and only an entry long enough for "PATH=" goes to slot_at.
 first_values_:
     push    bx
     push    cx
@@ -246,9 +254,6 @@ first_values_:
     call    far_of
     mov     di, bx
     mov     dx, 34              ; path_slot: every slot is missing
-    jmp     entry
-next:
-    pop     di
 entry:
     mov     bx, di
     xor     ax, ax
@@ -260,31 +265,17 @@ entry:
     jz      walked              ; the empty entry that ends the block
     cmp     cx, 5
     jb      entry
-    cmp     cx, 8
-    jbe     search
-    mov     cx, 8
-search:
-    push    di                  ; the next entry
-    mov     di, bx
-    mov     al, '='
-    repne   scasb
-    jne     next
-    mov     cx, di
-    sub     cx, bx
-    dec     cx                  ; the name's length
-    mov     di, bx
+    mov     cl, '='
     call    slot_at
-    test    ax, ax
-    jz      next
     shl     ax, 1
-    mov     si, ax
-    cmp     word ptr [bp+si], 0
-    jne     next
-    inc     di                  ; the value, after the '=', in the window
-    add     di, 8000h
-    mov     [bp+si], di
+    jz      entry
+    add     ax, bp
+    xchg    ax, bx
+    cmp     word ptr [bx], 0
+    jne     entry
+    add     si, 8000h           ; the value, in the window
+    mov     [bx], si
     dec     dx
-    pop     di
     jnz     entry
 walked:
     pop     es
@@ -303,9 +294,6 @@ CONST segment word public 'DATA'
 need_dos2 db "ORVIK needs DOS 2.0 or later.", 13, 10, "$"
 no_memory_text db "ORVIK: not enough memory", 13, 10
 no_memory_end:
-cpmpath_text db "CPM"
-path_text db "PATH"
-user_text db "USER"
 CONST ends
 CONST2 segment word public 'DATA'
 CONST2 ends
