@@ -36,6 +36,12 @@ unsigned span(const char* p, unsigned most, char stop)
     return n;
 }
 
+void far_copy(char* to, const char* from, unsigned size)
+{
+    count_reads(from, size);
+    std::memcpy(to, from, size);
+}
+
 namespace {
 
 // The rule the machine files have in assembly, written plainly.

@@ -198,34 +198,44 @@ struct OutputCase {
     int device_queries = 0;
 };
 
+std::string repeat(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 const std::string long_line = std::string(300, 'x') + "\n";
 const std::string long_line_crlf = std::string(300, 'x') + "\r\n";
 
 const OutputCase output_cases[] = {
-    // A value with neither an LF nor a Ctrl-Z goes out in a write of its own,
-    // after what the buffer holds; the rest of the text a buffer at a time.
-    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "7 1 128 128 48 "},
-    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0,
-     "7 1 128 128 48 "},
+    // Text gathers in the 128-byte buffer; a stretch as long as the buffer
+    // goes out in a write of its own, after what the buffer holds.
+    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "10 300 2 "},
+    {"ShortLinesFillTheBuffer", -1, false,
+     "a\r\n\r\nb\t" + repeat("y\r\n", 60) + "\r\n" + long_line_crlf, "", 0, "128 61 300 2 ", file,
+     repeat("y\n", 60)},
+    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "10 300 2 "},
     {"DiskFullAfterSomeBytes", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
-     "ORVIK: write error\r\n", 1, "7 1 128 "},
+     "ORVIK: write error\r\n", 1, "10 300 "},
     {"DiskFullInTheLastWrite", 311, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r",
-     "ORVIK: write error\r\n", 1, "7 1 128 128 48 "},
-    {"DiskFullFromTheStart", 0, false, "", "ORVIK: write error\r\n", 1, "7 "},
-    {"WriteFails", -1, true, "", "ORVIK: write error\r\n", 1, "7 "},
+     "ORVIK: write error\r\n", 1, "10 300 2 "},
+    {"DiskFullFromTheStart", 0, false, "", "ORVIK: write error\r\n", 1, "10 "},
+    {"WriteFails", -1, true, "", "ORVIK: write error\r\n", 1, "10 "},
     // A cooked console would stop at a Ctrl-Z and never show it, so it gets
     // none; a raw one and a file take it like any byte.
     {"ConsoleGetsNoCtrlZ", -1, false, "a\r\n\r\nb\tcd\r\n" + long_line_crlf, "", 0,
-     "128 128 57 ", cooked_console, "c\x1a" "d", 1},
+     "11 300 2 ", cooked_console, "c\x1a" "d", 1},
     {"ConsoleGetsNoCtrlZAtAll", -1, false, "a\r\n\r\nb\t\r\n" + long_line_crlf, "", 0,
-     "128 128 55 ", cooked_console, "\x1a\x1a", 1},
+     "9 300 2 ", cooked_console, "\x1a\x1a", 1},
     {"RawConsoleGetsCtrlZ", -1, false, "a\r\n\r\nb\tc\x1a" "d\r\n" + long_line_crlf, "", 0,
-     "128 128 58 ", raw_console, "c\x1a" "d", 1},
+     "12 300 2 ", raw_console, "c\x1a" "d", 1},
     {"ConsoleThatFails", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
-     "ORVIK: write error\r\n", 1, "7 1 128 ", cooked_console},
+     "ORVIK: write error\r\n", 1, "10 300 ", cooked_console},
     // A file on a disk that fills up right before a Ctrl-Z.
     {"FileFullRightBeforeCtrlZ", 7, false, "a\r\n\r\nb\t", "ORVIK: write error\r\n", 1,
-     "128 ", file, "\x1a", 1},
+     "10 ", file, "\x1a", 1},
 };
 
 class Output : public testing::TestWithParam<OutputCase> {};

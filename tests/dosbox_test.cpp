@@ -51,12 +51,11 @@ const RuleCase rule_cases[] = {
      "\x30\x09"},
     // A Ctrl-Z in a value, to the console: the rest of the report still shows.
     // ORVIK asks once what handle 1 is, when it meets the Ctrl-Z, and
-    // exits. Each number and each value without a Ctrl-Z is a write of its
-    // own, after the text gathered before it.
+    // exits. The report goes out a 128-byte buffer at a time: two writes.
     {"R2", 'Z', "0000", {"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"},
      BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
      "\r\nSearch path is C:\\\r\n",
-     "", "0", "\x30\x40\x40\x40\x40\x40\x44\x40\x40\x40\x40\x40\x40\x40\x4c"},
+     "", "0", "\x30\x44\x40\x40\x4c"},
     // Less than 64 KiB free: DOS starts a .COM with SP at the top of what it
     // got. 4 KiB is enough for ORVIK; at 2.5 KiB its stack would run into its
     // data (the floor is the end of its data plus 1 KiB, about 3 KiB now).

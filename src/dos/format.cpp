@@ -10,19 +10,15 @@
 
 namespace {
 
-void write_blanks(unsigned count)
-{
-    for (; count != 0; --count)
-        write_char(' ');
-}
-
 void vformat(const char* f, va_list args)
 {
-    for (; *f; ++f) {
-        if (*f != '%') {
-            write_char(*f);
-            continue;
-        }
+    for (;;) {
+        const char* plain = f;
+        while (*f && *f != '%')
+            ++f;
+        write_text(plain, unsigned(f - plain));
+        if (!*f)
+            return;
         bool left = *++f == '-';
         f += left;
         unsigned width = 0;
@@ -30,15 +26,17 @@ void vformat(const char* f, va_list args)
             width = width * 10 + unsigned(*f - '0');
 
         char digits[11];   // "-2147483648"
-        const char* text;
-        unsigned length;
+        const char* text = f;
+        unsigned length = 1;
         if (*f == 'd') {
             int n = va_arg(args, int);
             unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);
             char* p = digits + sizeof digits;
-            do
-                *--p = char('0' + magnitude % 10);
-            while ((magnitude /= 10) != 0);
+            do {
+                unsigned rest = magnitude / 10;
+                *--p = char('0' + (magnitude - rest * 10));
+                magnitude = rest;
+            } while (magnitude != 0);
             if (n < 0)
                 *--p = '-';
             text = p;
@@ -47,11 +45,11 @@ void vformat(const char* f, va_list args)
             text = va_arg(args, const char*);
             length = span(text, 0xffff, '\0');
         } else if (*f) {
-            write_char(*f);
-            continue;
+            width = 0;   // any other character stands for itself
         } else {
-            break;
+            return;
         }
+        ++f;
 
         unsigned fill = width > length ? width - length : 0;
         if (!left)

@@ -46,6 +46,10 @@ char peek(const char* p);
 // scan does it, without a call a byte.
 unsigned span(const char* p, unsigned most, char stop);
 
+// Copies size bytes of the far string from to the program's own memory at
+// to, by the CPU's string move.
+void far_copy(char* to, const char* from, unsigned size);
+
 // The report's names, each with a slot of its own: USER1 to USER32, the
 // number from 1 to 32 written without a leading zero, in 1 to 32; CPMPATH
 // in 33 and PATH in 34. Slot 0 stands for every other name.

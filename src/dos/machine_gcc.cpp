@@ -275,6 +275,20 @@ unsigned span(const char* p, unsigned most, char stop)
     return found ? most - left - 1 : most;
 }
 
+void far_copy(char* to, const char* from, unsigned size)
+{
+    uint16_t target = offset_of(to);
+    uint16_t source = offset_of(from);
+    uint16_t left = uint16_t(size);
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "rep movsb %%ds:(%%si), %%es:(%%di)\n\t"
+                 "popw %%ds"
+                 : "+D"(target), "+S"(source), "+c"(left)
+                 : "r"(segment_of(from))
+                 : "memory");
+}
+
 // Out of line too, and dos_device_info, for the same reason.
 [[gnu::noinline]] int dos_write(int handle, const char* data, unsigned size)
 {

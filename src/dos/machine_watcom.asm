@@ -24,7 +24,7 @@ DGROUP group _TEXT, CONST, CONST2, _DATA, _BSS, _BSSEND
 _TEXT segment word public 'CODE'
 assume cs:DGROUP, ds:DGROUP, ss:DGROUP
 extrn main_ : near
-public _cstart_, peek_, span_, name_slot_, first_values_
+public _cstart_, peek_, span_, far_copy_, name_slot_, first_values_
 public dos_write_, dos_device_info_, dos_environment_, dos_exit_
     org 100h
 _cstart_:
@@ -103,6 +103,33 @@ span_end:
     sub     ax, cx
     pop     es
     pop     di
+    pop     cx
+    pop     bx
+    ret
+
+; void far_copy(char* to, const char* from, unsigned size): REP MOVSB, with
+; DS lent to the source.
+far_copy_:
+    push    bx
+    push    cx
+    push    si
+    push    di
+    push    ds
+    push    es
+    mov     cx, bx
+    mov     di, ax
+    mov     bx, dx
+    call    far_of
+    mov     si, bx
+    push    es
+    push    ds
+    pop     es
+    pop     ds
+    rep     movsb
+    pop     es
+    pop     ds
+    pop     di
+    pop     si
     pop     cx
     pop     bx
     ret

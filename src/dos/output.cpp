@@ -11,17 +11,22 @@ const int standard_output = 1;
 const int standard_error = 2;
 const char write_error[] = "ORVIK: write error\r\n";
 const char ctrl_z = '\x1a';
+const char crlf[] = "\r\n";
+const char blank[] = " ";
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
+const unsigned asked_bit = 0x01;
 
-// The report's own text goes out a buffer at a time, and most values in a
-// write of their own. After the first failure nothing more is written, so a
-// file on a full disk keeps an unbroken start of the report rather than
-// pieces of it.
+// What is written goes out a buffer at a time; a stretch as long as the
+// buffer goes to DOS straight from where it lies, after what the buffer
+// holds. After the first failure nothing more is written, so a file on a
+// full disk keeps an unbroken start of the report rather than pieces of it.
 char out_buffer[128];
 unsigned out_used;
 bool out_failed;
-char out_kind;   // 0 until asked, then 1 for a cooked character device, 2 for others
+// 0 until DOS is asked; then the device and raw bits of what it said, and
+// asked_bit so that it is never 0 again.
+unsigned char out_kind;
 
 // Where format_into's text goes instead, while it formats.
 char* capture_at;
@@ -40,6 +45,29 @@ void flush_output()
     out_used = 0;
 }
 
+// size bytes of a far string as they are, moved by the CPU's string
+// instructions: into the buffer, or into format_into's while it captures.
+void put(const char* text, unsigned size)
+{
+    if (capture_at) {
+        unsigned room = unsigned(capture_end - capture_at);
+        if (size > room)
+            size = room;
+        far_copy(capture_at, text, size);
+        capture_at += size;
+        return;
+    }
+    if (size > sizeof out_buffer - out_used) {
+        flush_output();
+        if (size >= sizeof out_buffer) {
+            write_out(text, size);
+            return;
+        }
+    }
+    far_copy(out_buffer + out_used, text, size);
+    out_used += size;
+}
+
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
 // its first Ctrl-Z and counts only the bytes before it: a value holding a
 // Ctrl-Z would cut the report short on screen and look like a full disk.
@@ -47,45 +75,43 @@ void flush_output()
 // keeps it like any other byte. DOS is asked only once a Ctrl-Z turns up.
 bool to_cooked_device()
 {
-    if (out_kind == 0) {
-        unsigned info = dos_device_info(standard_output);
-        out_kind = (info & (device_bit | raw_bit)) == device_bit ? 1 : 2;
-    }
-    return out_kind == 1;
+    if (out_kind == 0)
+        out_kind = static_cast<unsigned char>(
+            (dos_device_info(standard_output) & (device_bit | raw_bit)) | asked_bit);
+    return out_kind == (device_bit | asked_bit);
 }
 
 }  // namespace
 
-void write_char(char c)
+// The CPU's string scan finds each LF and Ctrl-Z, and the stretches between
+// them go out whole: a value of 32,000 bytes costs a few string
+// instructions and one write.
+void write_text(const char* text, unsigned length)
 {
     if (capture_at) {
-        if (capture_at < capture_end)
-            *capture_at++ = c;
+        put(text, length);
         return;
     }
-    if (c == '\n')
-        write_char('\r');
-    else if (c == ctrl_z && to_cooked_device())
-        return;
-    if (out_used == sizeof out_buffer)
-        flush_output();
-    out_buffer[out_used++] = c;
+    while (length != 0) {
+        unsigned plain = span(text, span(text, length, '\n'), ctrl_z);
+        put(text, plain);
+        text += plain;
+        length -= plain;
+        if (length == 0)
+            break;
+        if (peek(text) == '\n')
+            put(crlf, 2);
+        else if (!to_cooked_device())
+            put(text, 1);
+        ++text;
+        --length;
+    }
 }
 
-// Text with neither an LF nor a Ctrl-Z in it, which the CPU's string scan
-// tells, goes to DOS straight from where it lies, in one write after what
-// the buffer holds: a value of 32,000 bytes costs three string instructions
-// and one call. Any other goes a character at a time.
-ORVIK_NOINLINE void write_text(const char* text, unsigned length)
+void write_blanks(unsigned count)
 {
-    if (!capture_at &&
-        span(text, length, '\n') == length && span(text, length, ctrl_z) == length) {
-        flush_output();
-        write_out(text, length);
-        return;
-    }
-    for (; length != 0; --length)
-        write_char(peek(text++));
+    for (; count != 0; --count)
+        put(blank, 1);
 }
 
 void start_capture(char* at, char* end)

@@ -18,10 +18,10 @@ const char* find_entry(const char* block, const char* name);
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// Standard output in text mode, each LF as CR LF: one character of the
-// program's own, or length bytes of the far string text.
-void write_char(char c);
+// Standard output in text mode, each LF as CR LF: length bytes of the far
+// string text, or count blanks.
 void write_text(const char* text, unsigned length);
+void write_blanks(unsigned count);
 
 // From start_capture until end_capture, what would go to standard output
 // goes into [at, end) as it is, cut at end: format_into's way of sharing
