@@ -8,10 +8,10 @@
 // Without arguments it times every ORVIK.COM the build makes. Two figures,
 // both the same on every run however busy the host is:
 //   - emulated time: under DOSBox at a fixed 3,000 cycles a millisecond
-//     (about a slow 386), 20 runs (200 of a small environment) timed by
-//     LAUNCH.COM with the BIOS clock of the emulated machine; targets: at most 0.1 s a run on every shape,
-//     0.015 s on the typical environment; goals, shown but not yet met: 0.1
-//     s on the four near misses in turn, 0.005 s on an empty environment;
+//     (about a slow 386), 20 runs (1,000 of a small environment) timed by
+//     LAUNCH.COM with the BIOS clock of the emulated machine; targets: at
+//     most 0.1 s a run on every shape, 0.015 s on the typical environment
+//     and 0.005 s on an empty one;
 //   - reads of the environment: the bytes of the block the 34 lookups read,
 //     counted by the host stand-in for DOS (tests/dos_host.cpp); target: at
 //     most one a byte, plus 400. Printing reads a value again, to find its
@@ -32,9 +32,10 @@ namespace {
 
 constexpr size_t reads_slack = 400;
 // Runs timed together: a BIOS tick is 55 ms, so the small environments,
-// which take a few milliseconds, are run the more often.
+// which take a few milliseconds, are run the more often: 1,000 runs tell
+// 0.055 ms apart.
 constexpr int runs = 20;
-constexpr int runs_small = 200;
+constexpr int runs_small = 1000;
 constexpr double ticks_a_second = 1193182.0 / 65536;
 
 struct Shape {
@@ -42,17 +43,8 @@ struct Shape {
     std::vector<std::string> env;
     std::string out;
     double most_seconds;
-    bool goal = false;   // a target not yet met: shown, not enforced
     int runs = ::runs;
 };
-
-// What ORVIK.COM still takes longer over than its targets: the fixed cost of
-// a run, and the names told apart in C++ when a different near miss comes
-// in every entry.
-bool goal_only(const std::string& name)
-{
-    return name == "EmptyEnvironment" || name == "ShapeNearMisses";
-}
 
 const std::vector<std::string> typical = {
     "COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
@@ -73,24 +65,21 @@ std::vector<Shape> shapes()
          0.015}};
     for (const ReportCase& c : shape_cases)
         all.push_back({c.name, c.env, c.out, 0.1});
-    for (Shape& shape : all) {
-        shape.goal = goal_only(shape.name);
+    for (Shape& shape : all)
         if (environment_block(shape.env).size() < 1000)
             shape.runs = runs_small;
-    }
     return all;
 }
 
 int status = 0;
 
-void judge(const std::string& label, double value, double target, const char* unit,
-           bool goal = false)
+void judge(const std::string& label, double value, double target, const char* unit)
 {
     bool ok = value >= 0 && value <= target;
-    if (!ok && !goal)
+    if (!ok)
         status = 1;
-    std::printf("  %-36s %8.4f %-8s (%s <= %.3f)  %s\n", label.c_str(), value, unit,
-                goal ? "goal" : "target", target, ok ? "ok" : goal ? "not yet" : "MISSED");
+    std::printf("  %-36s %8.4f %-8s (target <= %.3f)  %s\n", label.c_str(), value, unit, target,
+                ok ? "ok" : "MISSED");
 }
 
 // Seconds a run of com takes on the emulated machine, for each shape in one
@@ -183,7 +172,7 @@ int main(int argc, char** argv)
         std::vector<double> seconds = emulated_seconds(com, all);
         for (size_t s = 0; s < all.size(); ++s)
             judge(all[s].name + " (" + std::to_string(environment_block(all[s].env).size()) + " B)",
-                  seconds[s], all[s].most_seconds, "s a run", all[s].goal);
+                  seconds[s], all[s].most_seconds, "s a run");
     }
 
     std::printf("reads of the environment on the host stand-in\n");

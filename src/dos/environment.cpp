@@ -8,7 +8,7 @@ namespace {
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
 // So the first lookup reads the block once and keeps, for each slot, where
-// the first entry of its name has its value. What slot 0 holds tells that
+// the first entry of its name has its value. Slot 0 holds the block once
 // the pass is made.
 const char* first_value[slots];
 
@@ -42,10 +42,11 @@ void forget_environment()
 
 const char* lookup(const char* name)
 {
-    const char* block = dos_environment();
-    if (!block)
-        return nullptr;
-    if (!first_value[0]) {
+    const char* block = first_value[0];
+    if (!block) {
+        block = dos_environment();
+        if (!block)
+            return nullptr;
         first_value[0] = block;
         first_values(block, first_value);
     }

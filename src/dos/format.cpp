@@ -16,7 +16,8 @@ void vformat(const char* f, va_list args)
         const char* plain = f;
         while (*f && *f != '%')
             ++f;
-        write_text(plain, unsigned(f - plain));
+        if (f != plain)
+            write_text(plain, unsigned(f - plain));
         if (!*f)
             return;
         bool left = *++f == '-';
@@ -74,10 +75,12 @@ void format_into(char* buf, size_t size, const char* format, ...)
 {
     if (size == 0)
         return;
-    start_capture(buf, buf + size - 1);
+    capture_at = buf;
+    capture_end = buf + size - 1;
     va_list args;
     va_start(args, format);
     vformat(format, args);
     va_end(args);
-    *end_capture() = '\0';
+    *capture_at = '\0';
+    capture_at = nullptr;
 }

@@ -48,10 +48,11 @@ dos2:
     jb      no_memory
     mov     sp, bx
     mov     di, offset DGROUP:bss_start
-    mov     cx, bx
+    mov     cx, offset DGROUP:stack_bottom
     sub     cx, di
-    xor     al, al
-    rep     stosb
+    shr     cx, 1               ; both ends are word-aligned
+    xor     ax, ax
+    rep     stosw               ; the data, not the stack: a run costs the less
     call    main_               ; never returns: the report ends the process
 no_memory:
     mov     dx, offset DGROUP:no_memory_text
@@ -66,11 +67,11 @@ no_memory:
 far_of:
     push    ds
     pop     es
-    test    bh, 80h
-    jz      near_of
-    xor     bh, 80h
+    shl     bx, 1               ; CF = bit 15: the window
+    jnc     near_of
     mov     es, ds:[2ch]        ; the environment's segment, in the PSP
 near_of:
+    shr     bx, 1
     ret
 
 ; char peek(const char* p)
@@ -108,30 +109,30 @@ span_end:
     ret
 
 ; void far_copy(char* to, const char* from, unsigned size): REP MOVSB, with
-; DS lent to the source.
+; DS lent to the environment's segment when that is where from lies. Called
+; for every stretch the program writes, so it does without far_of.
 far_copy_:
-    push    bx
     push    cx
     push    si
     push    di
-    push    ds
     push    es
     mov     cx, bx
     mov     di, ax
-    mov     bx, dx
-    call    far_of
-    mov     si, bx
-    push    es
+    mov     si, dx
     push    ds
     pop     es
-    pop     ds
+    push    ds
+    shl     si, 1               ; CF = bit 15: the window
+    jnc     copy
+    mov     ds, ds:[2ch]
+copy:
+    shr     si, 1
     rep     movsb
-    pop     es
     pop     ds
+    pop     es
     pop     di
     pop     si
     pop     cx
-    pop     bx
     ret
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h,
@@ -333,6 +334,7 @@ _BSS ends
 
 ; 1 KiB of stack above the data, as the g++ build keeps.
 _BSSEND segment word public 'BSS'
+stack_bottom label byte
     db 400h dup (?)
 stack_top label byte
 _BSSEND ends

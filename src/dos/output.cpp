@@ -28,10 +28,6 @@ bool out_failed;
 // asked_bit so that it is never 0 again.
 unsigned char out_kind;
 
-// Where format_into's text goes instead, while it formats.
-char* capture_at;
-char* capture_end;
-
 // size bytes of a far string, unless a write has failed already.
 void write_out(const char* text, unsigned size)
 {
@@ -114,18 +110,8 @@ void write_blanks(unsigned count)
         put(blank, 1);
 }
 
-void start_capture(char* at, char* end)
-{
-    capture_at = at;
-    capture_end = end;
-}
-
-char* end_capture()
-{
-    char* at = capture_at;
-    capture_at = nullptr;
-    return at;
-}
+char* capture_at;
+char* capture_end;
 
 int end_output()
 {

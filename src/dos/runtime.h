@@ -23,11 +23,12 @@ void forget_environment();
 void write_text(const char* text, unsigned length);
 void write_blanks(unsigned count);
 
-// From start_capture until end_capture, what would go to standard output
-// goes into [at, end) as it is, cut at end: format_into's way of sharing
-// the formatter. end_capture gives where it stopped.
-void start_capture(char* at, char* end);
-char* end_capture();
+// While capture_at is not nullptr, what would go to standard output goes
+// to capture_at as it is, cut at capture_end, and capture_at moves on:
+// format_into's way of sharing the formatter, a few stores instead of calls
+// for each of the report's 32 names.
+extern char* capture_at;
+extern char* capture_end;
 
 // Writes what is still buffered. On a failed or short write, says so once
 // on standard error and gives exit status 1; otherwise 0.
