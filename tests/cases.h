@@ -233,6 +233,17 @@ inline const std::vector<ReportCase> report_cases = joined({
      "No user number mapping defined.\n"
      "\nNo file search path.\n"},
 
+    // Names a byte or so from the report's, among three that are its own:
+    // one digit, the last number, and a value that starts with '='.
+    {"NamesNextToTheScheme",
+     {"USER=x", "USER00=x", "USER320=x", "USER3", "US=x", "PAT=x", "CPM=x", "CPMPAT=x",
+      "CPMPATHS=x", "PATHS=x", "USER32X=x", "USER3==x", "USER9=nine", "USER32=last"},
+     {},
+     BANNER
+     "\tUser  3 = =x                  \tUser  9 = nine                \n"
+     "\tUser 32 = last                "
+     "\nNo file search path.\n"},
+
     {"LongerNameDoesNotHideShorterOne", {"USER10=ten", "USER1=one", "CPMPATH=c", "PATH=p"}, {},
      BANNER
      "\tUser  1 = one                 \tUser 10 = ten                 \n"
