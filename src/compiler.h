@@ -5,15 +5,11 @@
 #pragma once
 
 #if defined(__WATCOMC__)
-#define ORVIK_NOINLINE
 #define ORVIK_NORETURN __declspec(noreturn)
 #define ORVIK_PRINTF(format_index, first_argument)
 // Its nullptr works in some places only, and only with -zastd=c++0x.
 #define nullptr 0
 #else
-// g++ inlines into every caller what link-time optimization lets it, which
-// makes the 386 build larger where a function has more than one.
-#define ORVIK_NOINLINE __attribute__((noinline))
 #define ORVIK_NORETURN [[noreturn]]
 #define ORVIK_PRINTF(format_index, first_argument) \
     __attribute__((format(printf, format_index, first_argument)))
