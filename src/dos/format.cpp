@@ -53,7 +53,7 @@ void vformat(const char* f, va_list args)
         ++f;
 
         unsigned fill = width > length ? width - length : 0;
-        if (!left)
+        if (!left && fill != 0)
             write_blanks(fill);
         write_text(text, length);
         if (left)

@@ -45,23 +45,25 @@ void flush_output()
 // instructions: into the buffer, or into format_into's while it captures.
 void put(const char* text, unsigned size)
 {
+    char* to;
     if (capture_at) {
         unsigned room = unsigned(capture_end - capture_at);
         if (size > room)
             size = room;
-        far_copy(capture_at, text, size);
+        to = capture_at;
         capture_at += size;
-        return;
-    }
-    if (size > sizeof out_buffer - out_used) {
-        flush_output();
-        if (size >= sizeof out_buffer) {
-            write_out(text, size);
-            return;
+    } else {
+        if (size > sizeof out_buffer - out_used) {
+            flush_output();
+            if (size >= sizeof out_buffer) {
+                write_out(text, size);
+                return;
+            }
         }
+        to = out_buffer + out_used;
+        out_used += size;
     }
-    far_copy(out_buffer + out_used, text, size);
-    out_used += size;
+    far_copy(to, text, size);
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
