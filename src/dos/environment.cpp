@@ -40,6 +40,8 @@ void forget_environment()
         first_value[slot] = nullptr;
 }
 
+// The first lookup makes the pass. A name without a slot, which no entry
+// the pass kept can have, gets the plain scan.
 const char* lookup(const char* name)
 {
     const char* block = first_value[0];

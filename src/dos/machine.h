@@ -66,9 +66,9 @@ unsigned name_slot(const char* name);
 // of the first entry whose name has it, as a far string, goes into
 // values[slot], which must be nullptr before. The pass ends with the block,
 // or as soon as every slot has its value. The CPU's string scan finds each
-// entry's end, and only an entry long enough to hold "PATH=" has the bytes
-// of its name looked at, in place and in order, up to the first that
-// cannot belong to a name with a slot: no byte is read twice but those.
+// entry's end, and only an entry long enough to hold "PATH=" has its first
+// bytes looked at again, in place and in order, up to the first that cannot
+// belong to a name with a slot: at most 8 of them, and no call an entry.
 void first_values(const char* block, const char** values);
 
 }  // extern "C"

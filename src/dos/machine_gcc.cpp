@@ -151,7 +151,8 @@ name_slot:
     retl
 
     # EAX = the slot of the name at ES:BX that ends at the first byte equal
-    # to CL, and SI = the byte after that end when there is a slot.
+    # to CL, and SI = the byte after that end when there is a slot. As in
+    # the 8086 build, a word compare reads one byte past a NUL at most.
 .Lslot_at:
     xorl    %eax, %eax
     cmpw    $'U' + 'S' * 256, %es:(%bx)

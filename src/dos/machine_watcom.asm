@@ -208,8 +208,9 @@ name_slot_:
 
 ; AX = the slot of the name at ES:BX that ends at the first byte equal to
 ; CL, and SI = the byte after that end when there is a slot. The bytes are
-; compared in order, so none after the name's end is read but the one that
-; follows it.
+; compared in order, a word at a time where they can be: the comparison
+; stops at the string's NUL, or reads one byte past it at most, which is
+; still in the block (the next entry, or the NUL that ends the block).
 slot_at:
     xor     ax, ax
     cmp     word ptr es:[bx], 'U' + 'S' * 256

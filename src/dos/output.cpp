@@ -17,9 +17,9 @@ const unsigned device_bit = 0x80;   // in the device information word of INT 21h
 const unsigned raw_bit = 0x20;
 const unsigned asked_bit = 0x01;
 
-// What is written goes out a buffer at a time; a stretch as long as the
-// buffer goes to DOS straight from where it lies, after what the buffer
-// holds. After the first failure nothing more is written, so a file on a
+// What is written goes out a buffer at a time; a stretch that does not fit
+// in what is left of it is written after what the buffer holds, and one as
+// long as the buffer goes to DOS straight from where it lies. After the first failure nothing more is written, so a file on a
 // full disk keeps an unbroken start of the report rather than pieces of it.
 char out_buffer[128];
 unsigned out_used;
@@ -81,6 +81,9 @@ bool to_cooked_device()
 
 }  // namespace
 
+char* capture_at;
+char* capture_end;
+
 // The CPU's string scan finds each LF and Ctrl-Z, and the stretches between
 // them go out whole: a value of 32,000 bytes costs a few string
 // instructions and one write.
@@ -111,9 +114,6 @@ void write_blanks(unsigned count)
     for (; count != 0; --count)
         put(blank, 1);
 }
-
-char* capture_at;
-char* capture_end;
 
 int end_output()
 {
