@@ -103,7 +103,8 @@ const ScanCase scan_cases[] = {
     {"ValueHoldsEquals", std::string("PATH==a=b\0\0", 11), "PATH"},
     {"EightBitBytes", std::string("\xe5=1\0\xe5\xff=2\0\0", 10), "\xe5\xff"},
     {"DosTrailerIsNotAnEntry", std::string("A=1\0\0\1\0C:\\ORVIK.COM\0", 21), "C:\\ORVIK.COM"},
-    // The walk passes over a name it has just decided on, and only that one.
+    // Names that come back, and near misses between two of the same name:
+    // the first entry of each still wins.
     {"NamesComingBack", std::string("USER1=a\0PATH=p\0USER1=b\0PATH=q\0PATH=r\0USER2=c\0\0", 46),
      "USER2"},
     {"NearMissBetweenTwins", std::string("USER33=x\0USER3=y\0USER33=z\0USER3=w\0\0", 35), "USER3"},
@@ -288,6 +289,25 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Printing reads a value from the environment a few times a byte (its end,
+// its LFs, its Ctrl-Zs, the copy), however many Ctrl-Zs come before an LF:
+// a scan for the LF again after each would read 8,000 bytes 4,000 times.
+TEST(Printing, ReadsAValueAFewTimesAByteWhateverItHolds)
+{
+    EXPECT_EXIT(
+        {
+            const std::string value = repeat("a\x1a", 4000) + "\n" + repeat("\x1a", 100);
+            const std::string block = environment_block({"V=" + value});
+            host_disk.environment = block;
+            host_disk.environment_reads = 0;
+            print("%s", block.data() + 2);
+            end_output();
+            bool bytes_right = host_disk.handle1 == repeat("a\x1a", 4000) + "\r\n" + repeat("\x1a", 100);
+            std::exit(!bytes_right ? 2 : host_disk.environment_reads > 4 * value.size() ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }

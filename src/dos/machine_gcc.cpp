@@ -139,7 +139,7 @@ name_slot:
     pushw   %si
     pushw   %es
     movw    %ax, %bx
-    shrl    $16, %eax
+    shrl    $16, %eax           # the high half of EAX is 0 from here on
     jnz     1f
     movw    %ds, %ax
 1:  movw    %ax, %es
@@ -150,11 +150,11 @@ name_slot:
     popw    %bx
     retl
 
-    # EAX = the slot of the name at ES:BX that ends at the first byte equal
+    # AX = the slot of the name at ES:BX that ends at the first byte equal
     # to CL, and SI = the byte after that end when there is a slot. As in
     # the 8086 build, a word compare reads one byte past a NUL at most.
 .Lslot_at:
-    xorl    %eax, %eax
+    xorw    %ax, %ax
     cmpw    $'U' + 'S' * 256, %es:(%bx)
     jne     .Lnot_user
     cmpw    $'E' + 'R' * 256, %es:2(%bx)
@@ -179,7 +179,7 @@ name_slot:
     cmpb    %cl, %es:6(%bx)
     je      .Lslot_end
 .Lnone:
-    xorl    %eax, %eax
+    xorw    %ax, %ax
 .Lslot_end:
     ret
 .Lnot_user:
@@ -202,7 +202,7 @@ name_slot:
     cmpb    %cl, %es:4(%bx)
     je      .Ltwo_end
 .Lnone_of_two:
-    xorl    %eax, %eax
+    xorw    %ax, %ax
 .Ltwo_end:
     popw    %bx
     ret
@@ -290,7 +290,7 @@ void far_copy(char* to, const char* from, unsigned size)
                  : "memory");
 }
 
-// Out of line too, and dos_device_info, for the same reason.
+// Out of line, as peek is, and dos_device_info too, for the same reason.
 [[gnu::noinline]] int dos_write(int handle, const char* data, unsigned size)
 {
     uint16_t written;

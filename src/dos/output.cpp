@@ -84,26 +84,33 @@ bool to_cooked_device()
 char* capture_at;
 char* capture_end;
 
-// The CPU's string scan finds each LF and Ctrl-Z, and the stretches between
-// them go out whole: a value of 32,000 bytes costs a few string
-// instructions and one write.
+// The CPU's string scan finds each LF, then each Ctrl-Z before it, and the
+// stretches between them go out whole: a value of 32,000 bytes costs a few
+// string instructions and one write. Each byte is scanned once for each.
 void write_text(const char* text, unsigned length)
 {
     if (capture_at) {
         put(text, length);
         return;
     }
-    while (length != 0) {
-        unsigned plain = span(text, span(text, length, '\n'), ctrl_z);
-        put(text, plain);
-        text += plain;
-        length -= plain;
+    for (;;) {
+        unsigned line = span(text, length, '\n');   // up to the next LF, or all
+        length -= line;
+        while (line != 0) {
+            unsigned plain = span(text, line, ctrl_z);
+            put(text, plain);
+            text += plain;
+            line -= plain;
+            if (line != 0) {   // at a Ctrl-Z
+                if (!to_cooked_device())
+                    put(text, 1);
+                ++text;
+                --line;
+            }
+        }
         if (length == 0)
-            break;
-        if (peek(text) == '\n')
-            put(crlf, 2);
-        else if (!to_cooked_device())
-            put(text, 1);
+            return;
+        put(crlf, 2);
         ++text;
         --length;
     }
