@@ -2,7 +2,6 @@
 
 #include "machine.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +80,7 @@ void first_values(const char* block, const char** values)
         count_reads(p, length + 1);
         if (length == 0)
             return;
-        if (const void* equals = std::memchr(p, '=', std::min<size_t>(length, 8))) {
+        if (const void* equals = std::memchr(p, '=', length)) {
             const auto name_length = size_t(static_cast<const char*>(equals) - p);
             const unsigned slot = slot_of(std::string_view(p, name_length));
             if (slot != 0 && !values[slot]) {

@@ -15,7 +15,7 @@ struct HostDisk {
     std::vector<unsigned> write_sizes;   // every write to handle 1, in order
     long room = -1;                      // bytes handle 1 still takes; -1 for no end
     bool broken = false;                 // every write to handle 1 fails
-    unsigned device_info = 0;                // of handle 1, as INT 21h 4400h gives it; 0 for a file
+    unsigned device_info = 0;            // of handle 1, as INT 21h 4400h gives it; 0 for a file
     int device_queries = 0;              // how often the runtime asked for it
     std::string_view environment;        // the block dos_environment() gives, if any
     size_t environment_reads = 0;        // bytes of it read through the machine calls

@@ -151,8 +151,8 @@ void check_scan(Input& in)
     host_disk.environment = {};
 }
 
-// print to a file: snprintf's text with each LF as CR LF, whether the value
-// goes out in one piece or a character at a time (an LF or a Ctrl-Z in it).
+// print to a file: snprintf's text with each LF as CR LF, however the value
+// splits into stretches at its LFs and Ctrl-Zs.
 void check_print(Input& in)
 {
     std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
