@@ -41,7 +41,8 @@ if(NOT ORVIK_DOS)
 endif()
 
 # add_com(TARGET NAME.COM [MAX_SIZE BYTES] SOURCES SOURCE...), with the SOURCE
-# paths relative to the project root. The build prints the program's size.
+# paths relative to the project root. The build prints the program's size;
+# NAME.map is GNU ld's map.
 function(add_com target program)
   cmake_parse_arguments(PARSE_ARGV 2 COM "" "MAX_SIZE" "SOURCES")
   if(NOT COM_MAX_SIZE)
@@ -64,11 +65,13 @@ function(add_com target program)
   endforeach()
   # The start-up code calls main from assembly, where the optimizer cannot
   # see it: --undefined keeps it.
+  get_filename_component(stem ${program} NAME_WE)
   add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program}
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program} ${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
     COMMAND ${ORVIK_DOS_CXX} ${ORVIK_DOS_FLAGS} -nostdlib -static -no-pie -fuse-ld=bfd
             -Wl,-m,elf_i386 -Wl,-T,${PROJECT_SOURCE_DIR}/src/dos/gcc.ld -Wl,--gc-sections
-            -Wl,--undefined=main -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
+            -Wl,--undefined=main -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
+            -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
     COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
             -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
     DEPENDS ${objects} ${PROJECT_SOURCE_DIR}/src/dos/gcc.ld

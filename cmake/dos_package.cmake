@@ -11,9 +11,12 @@
 # set to the release instant, read as UTC.
 #
 # Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM (Info-ZIP's
-# zip), SOURCES (paths relative to SOURCE_DIR, separated by "|"),
+# zip), MANUAL (ORVIK.TXT as configured), MANIFEST (the list of the sources),
+# SOURCES (paths relative to SOURCE_DIR, separated by "|", MANIFEST among them),
 # PROJECT_VERSION, ORVIK_RELEASE_DATE, ORVIK_RELEASE_EPOCH and ORVIK_CPU (the
 # oldest CPU ORVIK.COM runs on: 8086 or 386).
+
+cmake_minimum_required(VERSION 3.25)
 
 function(crlf_copy from to)
   file(READ ${from} text)
@@ -32,7 +35,7 @@ set(sources ${STAGE}/sources)
 file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/ORVIK ${package}/SOURCE/ORVIK)
 
 configure_file(${SOURCE_DIR}/doc/orvik.lsm.in ${package}/APPINFO/ORVIK.LSM @ONLY NEWLINE_STYLE CRLF)
-crlf_copy(${SOURCE_DIR}/doc/orvik.txt ${package}/DOC/ORVIK/ORVIK.TXT)
+crlf_copy(${MANUAL} ${package}/DOC/ORVIK/ORVIK.TXT)
 crlf_copy(${SOURCE_DIR}/LICENSE ${package}/DOC/ORVIK/LICENSE.TXT)
 file(COPY_FILE ${COM} ${package}/BIN/ORVIK.COM)
 
@@ -42,7 +45,11 @@ string(REPLACE "|" ";" SOURCES "${SOURCES}")
 foreach(source IN LISTS SOURCES)
   get_filename_component(dir ${sources}/${source} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
-  file(COPY_FILE ${SOURCE_DIR}/${source} ${sources}/${source})
+  if(source STREQUAL "MANIFEST")
+    file(COPY_FILE ${MANIFEST} ${sources}/${source})
+  else()
+    file(COPY_FILE ${SOURCE_DIR}/${source} ${sources}/${source})
+  endif()
   if(source MATCHES "\\.sh$|^\\.ci/run$")
     file(CHMOD ${sources}/${source} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

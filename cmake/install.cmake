@@ -23,10 +23,18 @@ function(gzip_file in out)
     VERBATIM)
 endfunction()
 
+# The documents that name the release get its version and date here.
+set(ORVIK_MAN_PAGE ${PROJECT_BINARY_DIR}/orvik.1)
+set(ORVIK_TXT ${PROJECT_BINARY_DIR}/ORVIK.TXT)
+set(ORVIK_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
+configure_file(doc/orvik.1.in ${ORVIK_MAN_PAGE} @ONLY)
+configure_file(doc/orvik.txt.in ${ORVIK_TXT} @ONLY)
+configure_file(doc/changelog.in ${ORVIK_CHANGELOG} @ONLY)
+
 set(ORVIK_MAN_GZ ${PROJECT_BINARY_DIR}/orvik.1.gz)
 set(ORVIK_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.gz)
-gzip_file(${PROJECT_SOURCE_DIR}/doc/orvik.1 ${ORVIK_MAN_GZ})
-gzip_file(${PROJECT_SOURCE_DIR}/doc/changelog ${ORVIK_CHANGELOG_GZ})
+gzip_file(${ORVIK_MAN_PAGE} ${ORVIK_MAN_GZ})
+gzip_file(${ORVIK_CHANGELOG} ${ORVIK_CHANGELOG_GZ})
 add_custom_target(orvik_docs ALL DEPENDS ${ORVIK_MAN_GZ} ${ORVIK_CHANGELOG_GZ})
 
 install(TARGETS orvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvik)

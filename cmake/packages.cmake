@@ -7,6 +7,37 @@
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
 # the same sources give the same bytes.
 
+# The sources for SOURCE\ORVIK\SOURCES.ZIP: the files git tracks, in a
+# checkout, so that nothing else lying in the tree (an editor's backup, a
+# stray build product) ships. The list goes with them as MANIFEST, and an
+# unpacked SOURCES.ZIP, which has no git, takes the same list from there.
+# ORVIK_SOURCES is left empty where there is neither.
+set(ORVIK_SOURCES)
+set(ORVIK_MANIFEST ${PROJECT_BINARY_DIR}/MANIFEST)
+execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_result ERROR_QUIET)
+file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_dir)
+if(git_result EQUAL 0)
+  file(REAL_PATH "${top}" top)
+endif()
+if(git_result EQUAL 0 AND top STREQUAL source_dir)
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} ls-files
+    OUTPUT_VARIABLE tracked COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" ORVIK_SOURCES "${tracked}")
+  list(APPEND ORVIK_SOURCES MANIFEST)
+  # What git tracks changes with its index: configure again then.
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} rev-parse --path-format=absolute
+                          --git-path index
+    OUTPUT_VARIABLE index OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${index})
+elseif(EXISTS ${PROJECT_SOURCE_DIR}/MANIFEST)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/MANIFEST ORVIK_SOURCES)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/MANIFEST)
+endif()
+list(REMOVE_ITEM ORVIK_SOURCES "")
+list(REMOVE_DUPLICATES ORVIK_SOURCES)
+list(SORT ORVIK_SOURCES)
+
 # What the packages need beyond g++ and CMake: Info-ZIP for ORVIK.ZIP and
 # dpkg-shlibdeps for the Depends of a dynamically linked orvik. Without
 # them configure says in one line what to install, and the packages target
@@ -27,10 +58,15 @@ if(NOT ORVIK_STATIC)
     list(APPEND missing_packages dpkg-dev)
   endif()
 endif()
+set(refusal)
 if(missing_tools)
   list(JOIN missing_tools " and " tools)
   list(JOIN missing_packages " " to_install)
   set(refusal "The packages need ${tools}: apt install ${to_install}")
+elseif(ORVIK_COM AND NOT ORVIK_SOURCES)
+  set(refusal "The DOS package needs the list of its sources: a git checkout, or the MANIFEST of SOURCES.ZIP")
+endif()
+if(refusal)
   message(STATUS "${refusal}")
   add_custom_target(packages
     COMMAND ${CMAKE_COMMAND} -E echo "${refusal}"
@@ -66,23 +102,23 @@ if(ORVIK_COM)
   else()
     set(ORVIK_CPU 386)
   endif()
-  # Everything needed to rebuild, for SOURCE\ORVIK\SOURCES.ZIP.
-  file(GLOB_RECURSE ORVIK_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/src/* ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/doc/*
-    ${PROJECT_SOURCE_DIR}/tests/* ${PROJECT_SOURCE_DIR}/bench/*)
-  list(APPEND ORVIK_SOURCES CMakeLists.txt LICENSE README.md test.sh .ci/run)
-  list(SORT ORVIK_SOURCES)
-  list(TRANSFORM ORVIK_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE source_paths)
+  list(JOIN ORVIK_SOURCES "\n" manifest)
+  file(CONFIGURE OUTPUT ${ORVIK_MANIFEST} CONTENT "${manifest}\n" @ONLY)
+  set(source_files ${ORVIK_SOURCES})
+  list(REMOVE_ITEM source_files MANIFEST)
+  list(TRANSFORM source_files PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE source_paths)
   string(REPLACE ";" "|" sources_arg "${ORVIK_SOURCES}")
   add_custom_command(
     OUTPUT ${ORVIK_ZIP}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/dos-package
-            -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP}
+            -DCOM=${PROJECT_BINARY_DIR}/ORVIK.COM -DZIP=${ORVIK_ZIP} -DMANUAL=${ORVIK_TXT}
+            -DMANIFEST=${ORVIK_MANIFEST}
             -DZIP_PROGRAM=${ORVIK_ZIP_PROGRAM} -DSOURCES=${sources_arg}
             -DPROJECT_VERSION=${PROJECT_VERSION} -DORVIK_RELEASE_DATE=${ORVIK_RELEASE_DATE}
             -DORVIK_RELEASE_EPOCH=${ORVIK_RELEASE_EPOCH} -DORVIK_CPU=${ORVIK_CPU}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake
-    DEPENDS orvik_com ${PROJECT_BINARY_DIR}/ORVIK.COM ${source_paths}
+    DEPENDS orvik_com ${PROJECT_BINARY_DIR}/ORVIK.COM ${ORVIK_TXT} ${ORVIK_MANIFEST}
+            ${source_paths}
     COMMENT "Making ${ORVIK_ZIP}"
     VERBATIM)
   list(APPEND packages ${ORVIK_ZIP})

@@ -10,15 +10,32 @@
 # segment a function, so that wlink drops what nothing calls; -zp1 no
 # padding between the texts; -w4 -we every warning, as an error.
 
-set(ORVIK_WATCOM "$ENV{WATCOM}" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wasm, binl64/wlink and h/")
+# WATCOM, whenever it is set, names the tree for this configure, even in a
+# folder configured before without it; set to nothing (WATCOM= cmake ...),
+# it goes back to the g++ build. Without WATCOM in the environment, the
+# folder keeps what it had, as CMake keeps any setting.
+set(ORVIK_WATCOM "" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wasm, binl64/wlink and h/")
+if(DEFINED ENV{WATCOM})
+  set(ORVIK_WATCOM "$ENV{WATCOM}" CACHE PATH "" FORCE)
+endif()
 
 set(ORVIK_8086 OFF)
 if(ORVIK_WATCOM AND EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wasm
    AND EXISTS ${ORVIK_WATCOM}/binl64/wlink AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h)
   set(ORVIK_8086 ON)
+  message(STATUS "Open Watcom at ${ORVIK_WATCOM}: ORVIK.COM is the 8086 build, ORVIK386.COM the g++ build")
+elseif(ORVIK_WATCOM)
+  message(STATUS "No Open Watcom at ${ORVIK_WATCOM} (it needs binl64/wpp, wasm, wlink and h/): ORVIK.COM is built with g++ and needs a 386")
 else()
   message(STATUS "No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386")
 endif()
+
+# ORVIK.COM is made by one rule or the other; a file the other one left
+# could look up to date to make, so a change of build starts it afresh.
+if(DEFINED ORVIK_BUILT_8086 AND NOT ORVIK_BUILT_8086 STREQUAL ORVIK_8086)
+  file(REMOVE ${PROJECT_BINARY_DIR}/ORVIK.COM ${PROJECT_BINARY_DIR}/ORVIK386.COM)
+endif()
+set(ORVIK_BUILT_8086 ${ORVIK_8086} CACHE INTERNAL "Whether ORVIK.COM was last the 8086 build")
 
 set(ORVIK_WATCOM_FLAGS -zq -bt=dos -0 -ms -os -s -zl -zls -zm -zp1 -w4 -we
   -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/src/dos -i=${ORVIK_WATCOM}/h)

@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+// The error of the first output call that failed, kept for the message:
+// errno by the time finish() looks may belong to some later call.
+static int first_error = 0;
+
 void print(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    if (std::vfprintf(stdout, format, args) < 0 && first_error == 0)
+        first_error = errno;
     va_end(args);
 }
 
@@ -30,16 +35,16 @@ const char* lookup(const char* name)
     return std::getenv(name);
 }
 
-// The output calls are not checked one by one: a printf can succeed into the
-// buffer while the write behind it fails later. The flush and the close see
-// every failure, and the stream's error flag keeps any earlier one.
+// A printf can succeed into the buffer while the write behind it fails
+// later, so the flush and the close are checked too; the message names the
+// error of whichever call failed first.
 void finish()
 {
-    int error = 0;
-    if (std::fflush(stdout) != 0)
+    int error = first_error;
+    if (std::fflush(stdout) != 0 && error == 0)
         error = errno;
     if (std::ferror(stdout) && error == 0)
-        error = errno != 0 ? errno : EIO;
+        error = EIO;
     if (std::fclose(stdout) != 0 && error == 0)
         error = errno;
     if (error == 0)

@@ -3,7 +3,7 @@
 // built orvik, ORVIK.TXT's session at the DOS prompt and its AUTOEXEC.BAT
 // lines under DOSBox. Where a document shows output, the program's output
 // is compared with it byte for byte. Every message the programs can print
-// must be listed in all three documents.
+// is listed where its reader looks.
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +101,11 @@ std::string unroff(const std::string& line)
     return text;
 }
 
-std::string document(const char* name)
+// A document of the sources, or one configure made (the manuals, which
+// name the release), by its path.
+std::string document(const fs::path& name)
 {
-    std::string text = slurp(source / name);
+    std::string text = slurp(name.is_absolute() ? name : source / name);
     if (starts_with(text, "(no file"))
         ADD_FAILURE() << text;
     return text;
@@ -112,7 +114,7 @@ std::string document(const char* name)
 std::vector<std::string> manual_lines()
 {
     std::vector<std::string> lines;
-    for (const std::string& line : lines_of(document("doc/orvik.1")))
+    for (const std::string& line : lines_of(document(MANUAL_PAGE)))
         lines.push_back(unroff(line));
     return lines;
 }
@@ -154,17 +156,17 @@ fs::path checkout_like()
 TEST(Readme, SampleRunsAsPrinted)
 {
     const std::vector<std::string> block =
-        block_after(block_after(lines_of(document("README.md")), "# ORVIK", "## Build and run"),
+        block_after(block_after(lines_of(document("README.md")), "## What it prints", "## "),
                     "```", "```");
     const std::vector<Example> found = examples(block, "$ ");
-    ASSERT_EQ(found.size(), 1u) << "one command in the README's first sample";
+    ASSERT_EQ(found.size(), 1u) << "one command in the README's sample";
     EXPECT_EQ(run(found[0].command, checkout_like()), found[0].output) << found[0].command;
 }
 
 TEST(Manual, ExamplesRunAsPrinted)
 {
     std::vector<std::string> shown;
-    for (const std::string& line : block_after(manual_lines(), ".SH EXAMPLES", ".SH NOTES"))
+    for (const std::string& line : block_after(manual_lines(), ".SH EXAMPLES", ".SH DOS"))
         if (!starts_with(line, "."))
             shown.push_back(line);
     const std::vector<Example> found = examples(shown, "$ ");
@@ -173,7 +175,7 @@ TEST(Manual, ExamplesRunAsPrinted)
         EXPECT_EQ(run(e.command, DOC_FOLDER), e.output) << e.command;
 }
 
-// What every document must list: all that the programs print besides the
+// What the documents must list: all that the programs print besides the
 // report. The DOS ones stand in the .COM files as printed: in both builds,
 // or in the g++ build's alone.
 enum class From { orvik, dos, dos_386 };
@@ -191,21 +193,38 @@ const Message messages[] = {
     {"ORVIK needs DOS 2.0 or later.", From::dos},
 };
 
-TEST(Messages, EveryDocumentListsEveryMessage)
+std::string manual_text()
 {
     std::string manual;
     for (const std::string& line : manual_lines())
         manual += line + "\n";
-    const std::pair<const char*, std::string> documents[] = {
-        {"README.md", document("README.md")},
-        {"doc/orvik.1", manual},
-        {"doc/orvik.txt", document("doc/orvik.txt")},
-    };
+    return manual;
+}
+
+// Each manual lists the messages of its own world, and only those; the
+// build guide lists them all.
+TEST(Messages, EachDocumentListsItsWorldsMessages)
+{
+    const std::string guide = document("doc/building.md");
+    const std::string manual = manual_text();
+    const std::string orvik_txt = document(ORVIK_TXT);
     for (const Message& m : messages) {
-        for (const auto& [name, text] : documents) {
-            EXPECT_NE(text.find(m.text), std::string::npos) << name << " does not list " << m.text;
-        }
+        const bool of_linux = m.from == From::orvik;
+        EXPECT_NE(guide.find(m.text), std::string::npos) << "doc/building.md does not list " << m.text;
+        EXPECT_EQ(manual.find(m.text) != std::string::npos, of_linux)
+            << "the manual page " << (of_linux ? "does not list " : "lists ") << m.text;
+        EXPECT_EQ(orvik_txt.find(m.text) != std::string::npos, !of_linux)
+            << "ORVIK.TXT " << (of_linux ? "lists " : "does not list ") << m.text;
     }
+}
+
+// A DOS user's manual that speaks of building on Linux sends its reader to
+// tools they do not have.
+TEST(OrvikTxt, KeepsToDos)
+{
+    const std::string text = document(ORVIK_TXT);
+    for (const char* word : {"g++", "CMake", "Linux", "orvik", "LICENCE)"})
+        EXPECT_EQ(text.find(word), std::string::npos) << "ORVIK.TXT speaks of " << word;
 }
 
 #ifdef ORVIK_386_COM
@@ -272,7 +291,7 @@ std::string mount(const fs::path& folder)
 TEST(OrvikTxt, SessionAtThePromptRunsAsPrinted)
 {
     ASSERT_TRUE(dosbox_installed()) << "./test.sh installs dosbox";
-    const std::vector<std::string> lines = lines_of(document("doc/orvik.txt"));
+    const std::vector<std::string> lines = lines_of(document(ORVIK_TXT));
     const std::vector<std::string> section = block_after(lines, "HOW TO RUN IT", "THE REPORT");
     std::vector<std::string> session;
     for (const std::string& line : section)
@@ -305,7 +324,7 @@ TEST(OrvikTxt, SessionAtThePromptRunsAsPrinted)
 TEST(OrvikTxt, AutoexecLinesGiveTheSessionsReport)
 {
     ASSERT_TRUE(dosbox_installed()) << "./test.sh installs dosbox";
-    const std::vector<std::string> lines = lines_of(document("doc/orvik.txt"));
+    const std::vector<std::string> lines = lines_of(document(ORVIK_TXT));
     std::string autoexec_lines;
     for (const std::string& line : block_after(lines, "SETTING THE VARIABLES", "MESSAGES AND ERRORLEVEL"))
         if (starts_with(line, "  SET ") || starts_with(line, "  PATH "))

@@ -122,9 +122,18 @@ TEST_P(Report, WritesExactlyTheExpectedBytes)
 INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(report_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The banner's version is the report's own text, and the packages carry the
+// release's: they must be the same.
+TEST(Release, BannerNamesTheReleasesVersion)
+{
+    const std::string banner = run({}, {}).out;
+    EXPECT_EQ(banner.substr(0, banner.find("  ")), "ORVIK Version " ORVIK_RELEASE_VERSION);
+}
+
 struct WriteFailure {
     const char* name;
     Stdout mode;
+    std::vector<std::string> env;
     std::string err;
     int status;
     int signal;
@@ -134,10 +143,15 @@ void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
 
 class WriteError : public testing::TestWithParam<WriteFailure> {};
 
+const std::vector<std::string> small_environment{"USER1=A:", "PATH=C:\\"};
+// More than a stdio buffer's worth of report.
+const std::vector<std::string> large_environment{"USER1=" + std::string(20000, 'a'),
+                                                 "PATH=" + std::string(20000, 'p')};
+
 TEST_P(WriteError, IsReportedOnceAndFailsTheRun)
 {
     const WriteFailure& c = GetParam();
-    Outcome r = run({"USER1=A:", "PATH=C:\\"}, {}, c.mode);
+    Outcome r = run(c.env, {}, c.mode);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.signal, c.signal);
@@ -146,13 +160,19 @@ TEST_P(WriteError, IsReportedOnceAndFailsTheRun)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteError,
     testing::Values(
-        WriteFailure{"DiskFull", Stdout::DevFull,
+        WriteFailure{"DiskFull", Stdout::DevFull, small_environment,
                      "orvik: write error: No space left on device\n", 1, 0},
-        WriteFailure{"StdoutClosed", Stdout::Closed,
+        // The write fails inside a print, long before the last flush.
+        WriteFailure{"DiskFullMidReport", Stdout::DevFull, large_environment,
+                     "orvik: write error: No space left on device\n", 1, 0},
+        WriteFailure{"StdoutClosed", Stdout::Closed, small_environment,
                      "orvik: write error: Bad file descriptor\n", 1, 0},
-        WriteFailure{"ReaderGoneEndsByTheSignal", Stdout::ClosedPipe, "", -1, SIGPIPE},
+        WriteFailure{"StdoutClosedMidReport", Stdout::Closed, large_environment,
+                     "orvik: write error: Bad file descriptor\n", 1, 0},
+        WriteFailure{"ReaderGoneEndsByTheSignal", Stdout::ClosedPipe, small_environment, "", -1,
+                     SIGPIPE},
         WriteFailure{"ReaderGoneWithSigpipeIgnored", Stdout::ClosedPipeSigpipeIgnored,
-                     "orvik: write error: Broken pipe\n", 1, 0}),
+                     small_environment, "orvik: write error: Broken pipe\n", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

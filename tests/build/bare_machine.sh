@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's run command where only g++ and CMake are installed: GoogleTest,
+# The README's run command, as printed, where only g++ and CMake are installed: GoogleTest,
 # clang, DOSBox, lintian, zip and dpkg-shlibdeps are hidden in a private
 # mount namespace, which nothing outside this script sees, and WATCOM is
 # unset. It must build and run orvik and build ORVIK.COM with g++; configure
@@ -40,10 +40,21 @@ done
 [ ! -e /usr/include/gtest/gtest.h ] || { echo "FAIL: GoogleTest is still there"; exit 1; }
 echo "hidden: GoogleTest, clang, dosbox, lintian, zip, dpkg-shlibdeps"
 
+# The README's run command, as printed, in a copy of the sources.
+command=$(sed -n '/^```sh$/,/^```$/p' "$src/README.md" | grep '^cmake -S' || true)
+if [ "$(printf '%s\n' "$command" | grep -c .)" != 1 ]; then
+  echo "FAIL: the README shows no one run command"
+  exit 1
+fi
+mkdir -p "$work/src"
+git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$work/src")
 unset WATCOM
+echo "+ $command"
+(cd "$work/src" && bash -c "$command") > "$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; exit 1; }
+grep -q '^ORVIK Version ' "$work/configure.log" || { echo "FAIL: the command ran no orvik"; exit 1; }
+ln -s src/build "$work/build"
 set -x
-cmake -S "$src" -B "$work/build" > "$work/configure.log"
-cmake --build "$work/build" > "$work/build.log"
 out=$(env -i USER1=A: PATH='C:\DOS' "$work/build/orvik")
 set +x
 expected=$(printf 'ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n\tUser  1 = A:                  \nSearch path is C:\\DOS')
@@ -55,7 +66,7 @@ if [ ! -s "$work/build/ORVIK.COM" ]; then
   echo "FAIL: no ORVIK.COM"
   exit 1
 fi
-grep 'ORVIK.COM:' "$work/build.log"
+grep 'ORVIK.COM:' "$work/configure.log"
 echo "ok: orvik runs and ORVIK.COM is built"
 
 # Configure must have said this line once.

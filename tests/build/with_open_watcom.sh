@@ -1,36 +1,67 @@
 #!/usr/bin/env bash
-# The README's command for the 8086 build, as printed, in a copy of the
-# sources: it must make ORVIK.COM with Open Watcom, 8086 code within its
-# 1,792 bytes, and ORVIK386.COM with g++ beside it. Skipped (77) where
-# /opt/watcom, which the command names, holds no Open Watcom.
+# The commands for the 8086 build, as printed, in one copy of the sources
+# and one build folder, as a newcomer types them one after the other: the
+# README's run command, which without Open Watcom makes the g++ ORVIK.COM;
+# then doc/building.md's command that names Open Watcom, which must turn
+# the same folder into the 8086 build (8086 code, ORVIK386.COM beside it);
+# then the same with WATCOM set to nothing, which must go back to the g++
+# build. Open Watcom is WATCOM's tree when WATCOM is set, /opt/watcom
+# otherwise; skipped (77) where neither holds one.
 #
 #   with_open_watcom.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$1
 work=$2
-if [ ! -x /opt/watcom/binl64/wpp ]; then
-  echo "skipped: no Open Watcom in /opt/watcom"
+watcom=${WATCOM:-/opt/watcom}
+if [ ! -x "$watcom/binl64/wpp" ]; then
+  echo "skipped: no Open Watcom in $watcom"
   exit 77
 fi
-command=$(sed -n '/^```sh$/,/^```$/p' "$src/README.md" | grep '^WATCOM=' || true)
-if [ "$(printf '%s\n' "$command" | grep -c .)" != 1 ]; then
-  echo "FAIL: the README shows no one command that sets WATCOM"
-  exit 1
-fi
+
+# The one line of a ```sh block in a document that matches pattern.
+command_in() {
+  local found
+  found=$(sed -n '/^```sh$/,/^```$/p' "$src/$1" | grep -E "$2" || true)
+  if [ "$(printf '%s\n' "$found" | grep -c .)" != 1 ]; then
+    echo "FAIL: $1 shows no one command matching $2" >&2
+    exit 1
+  fi
+  printf '%s\n' "$found"
+}
+run_command=$(command_in README.md '^cmake -S')
+watcom_command=$(command_in doc/building.md '^WATCOM=')
+# The document names /opt/watcom; where the tree is elsewhere, so is WATCOM.
+watcom_command=${watcom_command/#WATCOM=\/opt\/watcom /WATCOM=$watcom }
+plain_command="WATCOM= ${watcom_command#WATCOM=* }"
+
 rm -rf "$work"
 mkdir -p "$work"
 git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$work")
 
-echo "+ $command"
-(cd "$work" && unset WATCOM && bash -c "$command") > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
-grep 'ORVIK.*\.COM:' "$work.log"
+# Runs a command in the copy; says which ORVIK.COM the folder then holds.
+build() {
+  echo "+ $1"
+  (cd "$work" && unset WATCOM && bash -c "$1") > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
+  grep -E 'Open Watcom|ORVIK.*\.COM:' "$work.log" || true
+}
+is_gpp_build() { grep -q 'needs a 386' "$work/build/ORVIK.COM"; }
+
+build "$run_command"
+if ! is_gpp_build || [ -e "$work/build/ORVIK386.COM" ]; then
+  echo "FAIL: without Open Watcom, ORVIK.COM is not the g++ build alone"
+  exit 1
+fi
+
+build "$watcom_command"
 size=$(stat -c %s "$work/build/ORVIK.COM")
-if [ "$size" -gt 1792 ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
-  echo "FAIL: ORVIK.COM is $size bytes; ORVIK386.COM: $(stat -c %s "$work/build/ORVIK386.COM" 2>&1)"
+if is_gpp_build || [ "$size" -gt 1792 ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
+  echo "FAIL: ORVIK.COM ($size bytes) is not the 8086 build, or ORVIK386.COM is missing"
   exit 1
 fi
-if grep -q 'needs a 386' "$work/build/ORVIK.COM"; then
-  echo "FAIL: ORVIK.COM is the g++ build"
+
+build "$plain_command"
+if ! is_gpp_build || [ -e "$work/build/ORVIK386.COM" ]; then
+  echo "FAIL: with WATCOM set to nothing, ORVIK.COM is not the g++ build alone"
   exit 1
 fi
-echo "ok: the README's command builds the 8086 ORVIK.COM and ORVIK386.COM"
+echo "ok: one folder makes the g++ ORVIK.COM, then the 8086 one with Open Watcom, then the g++ one again"
