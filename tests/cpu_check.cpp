@@ -16,6 +16,8 @@
 //
 // Either way a missing file, a map without the code's bounds, or an
 // objdump that cannot be run exits 2.
+#include "cpu_8086.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -27,25 +29,6 @@
 #include <vector>
 
 namespace {
-
-// What the 186, 286 and 386 added, by the first byte after any prefixes an
-// 8086 has (REP, LOCK, segment overrides): PUSHA, POPA, BOUND; PUSH and IMUL
-// with an immediate; INS, OUTS; shifts by an immediate count; ENTER, LEAVE;
-// the 0Fh two-byte opcodes. And the 386's own prefixes: operand size,
-// address size, FS and GS.
-bool added_after_8086(unsigned opcode)
-{
-    return (opcode >= 0x60 && opcode <= 0x62) || opcode == 0x68 || opcode == 0x69 ||
-           opcode == 0x6a || opcode == 0x6b || (opcode >= 0x6c && opcode <= 0x6f) ||
-           opcode == 0xc0 || opcode == 0xc1 || opcode == 0xc8 || opcode == 0xc9 || opcode == 0x0f ||
-           opcode == 0x66 || opcode == 0x67 || opcode == 0x64 || opcode == 0x65;
-}
-
-bool prefix_8086(unsigned byte)
-{
-    return byte == 0xf0 || byte == 0xf2 || byte == 0xf3 || byte == 0x26 || byte == 0x2e ||
-           byte == 0x36 || byte == 0x3e;
-}
 
 // The standard output of command, and whether it ran and exited with 0.
 bool run(const std::string& command, std::string& out)

@@ -1,0 +1,212 @@
+// Runs a built ORVIK.COM in this process, on an emulated CPU in the machine
+// DOS hands a .COM (emulated_dos.h), and compares every byte it writes, its
+// exit code and the DOS functions it calls with what is written here: the
+// report cases, the write failures, DOS 1, the console and a short stack.
+//
+//   in_process_test NAME.COM 8086|386
+//
+// With 8086, every instruction that runs must be one an 8086 has. The
+// estimate of an 8088's clocks is checked apart, on hand-assembled loops.
+#include "cases.h"
+#include "dosbox.h"
+#include "emulated_dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+namespace {
+
+std::string program;
+bool only_8086 = false;
+
+DosSetup setup_for(const std::vector<std::string>& env, const std::vector<std::string>& args = {})
+{
+    DosSetup setup;
+    setup.environment = environment_block(env);
+    for (const std::string& arg : args)
+        setup.tail += " " + arg;
+    setup.only_8086 = only_8086;
+    return setup;
+}
+
+void expect_run(const DosRun& run, const std::string& out, const std::string& err, int status)
+{
+    EXPECT_EQ(run.fault, "");
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, status);
+}
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, WritesExactlyTheExpectedBytes)
+{
+    const ReportCase& c = GetParam();
+    expect_run(run_com(program, setup_for(c.env, c.args)), crlf(c.out), crlf(c.err), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(report_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the output goes, and what DOS does with it.
+struct OutputCase {
+    const char* name;
+    Stdout to;
+    size_t disk_room;
+    std::vector<std::string> env;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string report_of_1000 =
+    BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(1000, 'x') +
+    "\r\n";
+
+const OutputCase output_cases[] = {
+    {"StandardOutputClosed", Stdout::Closed, 0, {"USER1=A:", "PATH=C:\\"}, "",
+     "ORVIK: write error\r\n", 1},
+    // A disk that fills up keeps an unbroken start of the report: 1,024 of
+    // its 1,112 bytes; and one with room for all of it to the byte.
+    {"DiskFillsUp", Stdout::File, 1024, {"PATH=" + std::string(1000, 'x')},
+     report_of_1000.substr(0, 1024), "ORVIK: write error\r\n", 1},
+    {"DiskFullToTheByte", Stdout::File, report_of_1000.size(), {"PATH=" + std::string(1000, 'x')},
+     report_of_1000, "", 0},
+    {"DiskAlreadyFull", Stdout::File, 0, {}, "", "ORVIK: write error\r\n", 1},
+    // A console in cooked mode would stop at a Ctrl-Z: it is left out, and
+    // the rest of the report still shows. An LF is a line end, a CR goes out
+    // as it is.
+    {"CookedConsoleLeavesCtrlZOut", Stdout::CookedConsole, 0,
+     {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"},
+     BANNER_CRLF "\tUser  1 = a\r\nb                 \tUser  2 = c\rde%s             \r\n"
+     "\r\nSearch path is \r\n\r\n",
+     "", 0},
+    {"RawConsoleKeepsCtrlZ", Stdout::RawConsole, 0, {"USER1=A\x1a" "B", "PATH=C:\\"},
+     BANNER_CRLF "\tUser  1 = A\x1a" "B                 \r\nSearch path is C:\\\r\n", "", 0},
+};
+
+class Output : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(Output, GoesWhereDosTakesIt)
+{
+    const OutputCase& c = GetParam();
+    DosSetup setup = setup_for(c.env);
+    setup.out = c.to;
+    setup.disk_room = c.disk_room;
+    expect_run(run_com(program, setup), c.out, c.err, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// DOS 1 answers function 30h with 0 and refuses everything above 2Eh: one
+// line through function 09h, then INT 20h, and nothing else asked of it.
+TEST(Dos1, SaysWhatItNeedsAndEnds)
+{
+    DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
+    setup.dos_major = 1;
+    setup.dos_minor = 25;
+    const DosRun run = run_com(program, setup);
+    expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
+    EXPECT_EQ(run.calls, "\x30\x09");
+}
+
+// Asked once what handle 1 is, when a Ctrl-Z comes; the report in two
+// writes of the 128-byte buffer.
+TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
+{
+    DosSetup setup = setup_for({"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"});
+    setup.out = Stdout::CookedConsole;
+    const DosRun run = run_com(program, setup);
+    expect_run(run,
+               BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
+                           "\r\nSearch path is C:\\\r\n",
+               "", 0);
+    EXPECT_EQ(run.calls, "\x30\x44\x40\x40\x4c");
+}
+
+// With less than 64 KiB, DOS starts a .COM with SP at the top of what it
+// got, and the program must touch nothing above: 4 KiB is enough for
+// ORVIK, 2.5 KiB is not.
+TEST(ShortMemory, FourKilobytesAreEnough)
+{
+    DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
+    setup.sp = 0x0ffe;
+    expect_run(run_com(program, setup),
+               BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", 0);
+}
+
+TEST(ShortMemory, TwoAndAHalfAreNot)
+{
+    DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
+    setup.sp = 0x09fe;
+    expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
+}
+
+// The clock estimate on loops assembled by hand, each ended by INT 20h (71
+// clocks on an 8088), against the sums worked out from Intel's table.
+struct Loop {
+    const char* name;
+    std::string code;
+    uint64_t clocks;
+};
+
+void PrintTo(const Loop& c, std::ostream* os) { *os << c.name; }
+
+const Loop loops[] = {
+    // MOV CX,10 (4); DEC CX (2) ten times; JNZ taken (16) nine times, not once (4).
+    {"CountDown", std::string("\xb9\x0a\x00\x49\x75\xfd\xcd\x20", 8), 4 + 10 * 2 + 9 * 16 + 4 + 71},
+    // MOV CX,100; MOV SI,200h; MOV DI,300h (4 each); REP MOVSB: 9 + 17 a byte.
+    {"RepMovsb", std::string("\xb9\x64\x00\xbe\x00\x02\xbf\x00\x03\xf3\xa4\xcd\x20", 13),
+     3 * 4 + 9 + 17 * 100 + 71},
+    // The same moving 50 words: 9 + 25 a word on the 8088's 8-bit bus.
+    {"RepMovsw", std::string("\xb9\x32\x00\xbe\x00\x02\xbf\x00\x03\xf3\xa5\xcd\x20", 13),
+     3 * 4 + 9 + 25 * 50 + 71},
+    // PUSH AX (15 on an 8088), POP AX (12).
+    {"PushPop", std::string("\x50\x58\xcd\x20", 4), 15 + 12 + 71},
+    // MOV AX,[BX+SI+4]: 12 + 11 for the address (base, index and displacement);
+    // ES: MOV AL,[DI] with an override: 2 + 8 + 5.
+    {"MemoryOperands", std::string("\x8b\x40\x04\x26\x8a\x05\xcd\x20", 8), 12 + 11 + 2 + 8 + 5 + 71},
+    // MOV CX,3; REPNE SCASB over "ab=": AL is 0, so all three: 9 + 15 each.
+    {"RepneScasb", std::string("\xb9\x03\x00\xbf\x00\x01\xf2\xae\xcd\x20", 10), 4 + 4 + 9 + 15 * 3 + 71},
+};
+
+class Clocks : public testing::TestWithParam<Loop> {};
+
+TEST_P(Clocks, AsIntelsTableGivesThem)
+{
+    DosSetup setup;
+    setup.environment = std::string(2, '\0');
+    setup.only_8086 = true;
+    const DosRun run = run_com(GetParam().code, setup);
+    EXPECT_EQ(run.fault, "");
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.clocks_8088, GetParam().clocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, Clocks, testing::ValuesIn(loops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3 || (std::string(argv[2]) != "8086" && std::string(argv[2]) != "386")) {
+        std::fprintf(stderr, "usage: in_process_test NAME.COM 8086|386\n");
+        return 2;
+    }
+    program = slurp(argv[1]);
+    if (program.rfind("(no file", 0) == 0) {
+        std::fprintf(stderr, "in_process_test: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    only_8086 = std::string(argv[2]) == "8086";
+    return RUN_ALL_TESTS();
+}
