@@ -3,26 +3,28 @@
 // that begin like the report's names, near misses, everything first, one
 // long value, ...), beside an empty and a typical environment.
 //
-//   build/tests/dos_bench [NAME.COM...]     (built by ./test.sh)
+//   build/tests/dos_bench [NAME.COM:8086|386 ...]     (built by ./test.sh)
 //
-// Without arguments it times every ORVIK.COM the build makes. Two figures,
-// both the same on every run however busy the host is:
-//   - emulated time: under DOSBox at a fixed 3,000 cycles a millisecond
-//     (about a slow 386), 20 runs (1,000 of a small environment) timed by
-//     LAUNCH.COM with the BIOS clock of the emulated machine; targets: at
-//     most 0.1 s a run on every shape, 0.015 s on the typical environment
-//     and 0.005 s on an empty one;
-//   - reads of the environment: the bytes of the block the 34 lookups read,
-//     counted by the host stand-in for DOS (tests/dos_host.cpp); target: at
-//     most one a byte, plus 400. Printing reads a value again, to find its
-//     end, its LFs and its Ctrl-Zs: those reads are shown apart.
+// Without arguments it measures every ORVIK.COM the build makes, two ways:
+//   - exactly, run in-process on an emulated CPU (tests/emulated_dos.h):
+//     the instructions a run executes, the bytes of the environment it
+//     reads before and after its first write, and for the 8086 build an
+//     estimate of an 8088's time at 4.77 MHz from Intel's timing table.
+//     These are the same on every run. Target: at most one read a byte of
+//     the block, plus 64, before the first write. Goals, shown but not yet
+//     held to: 20 ms of an 8088 on an empty environment, 22 ms on the
+//     typical one, about what DOS itself spends loading and starting a .COM
+//     on an XT;
+//   - emulated time under DOSBox, the cross-check on a real DOS emulator:
+//     a fixed 3,000 cycles a millisecond (about a slow 386), 20 runs (1,000
+//     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
+//     emulated machine; targets: at most 0.1 s a run on every shape, 0.015 s
+//     on the typical environment and 0.005 s on an empty one.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
 #include "cases.h"
-#include "dos_host.h"
 #include "dosbox.h"
-#include "platform.h"
-#include "runtime.h"
+#include "emulated_dos.h"
 
 #include <cstdio>
 #include <string>
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr size_t reads_slack = 400;
+constexpr size_t reads_slack = 64;
 // Runs timed together: a BIOS tick is 55 ms, so the small environments,
 // which take a few milliseconds, are run the more often: 1,000 runs tell
 // 0.055 ms apart.
@@ -44,6 +46,7 @@ struct Shape {
     std::string out;
     double most_seconds;
     int runs = ::runs;
+    double goal_ms = 0;   // an 8088's time, shown as a goal where there is one
 };
 
 const std::vector<std::string> typical = {
@@ -68,6 +71,8 @@ std::vector<Shape> shapes()
     for (Shape& shape : all)
         if (environment_block(shape.env).size() < 1000)
             shape.runs = runs_small;
+    all[0].goal_ms = 20;
+    all[1].goal_ms = 22;
     return all;
 }
 
@@ -119,33 +124,46 @@ std::vector<double> emulated_seconds(const std::string& com, const std::vector<S
     return seconds;
 }
 
-// The reads of the block the 34 lookups make, and those that printing what
-// they found makes, on the host stand-in.
-void count_reads(const Shape& shape)
+// One build's exact figures on every shape, run in-process: instructions,
+// bytes of the block read before and after the first write, and for the
+// 8086 build an 8088's time; each report checked byte for byte.
+void count_exactly(const std::string& com, bool only_8086, const std::vector<Shape>& all)
 {
-    const std::string block = environment_block(shape.env);
-    forget_environment();
-    host_disk.environment = block;
-    host_disk.environment_reads = 0;
-    std::vector<const char*> values;
-    for (int user = 1; user <= 32; ++user)
-        values.push_back(lookup(("USER" + std::to_string(user)).c_str()));
-    values.push_back(lookup("CPMPATH"));
-    values.push_back(lookup("PATH"));
-    judge(shape.name + ", reads a byte", double(host_disk.environment_reads) / double(block.size()),
-          1.0 + double(reads_slack) / double(block.size()), "");
-
-    host_disk.environment_reads = 0;
-    size_t printed = 0;
-    for (const char* value : values)
-        if (value) {
-            print("%s", value);
-            printed += std::string(value).size();
+    const std::string program = slurp(com);
+    std::printf("%s run in-process (%s): instructions, bytes of the block read before and after "
+                "the first write%s\n",
+                com.c_str(), only_8086 ? "8086" : "386", only_8086 ? ", 8088 time at 4.77 MHz" : "");
+    for (const Shape& shape : all) {
+        DosSetup setup;
+        setup.environment = environment_block(shape.env);
+        setup.only_8086 = only_8086;
+        const DosRun run = run_com(program, setup);
+        const size_t size = setup.environment.size();
+        if (!run.fault.empty() || run.out != crlf(shape.out) || run.status != 0) {
+            std::printf("  %s: the run went wrong: %s\n", shape.name.c_str(),
+                        run.fault.empty() ? "another report" : run.fault.c_str());
+            status = 1;
+            continue;
         }
-    if (printed != 0)
-        std::printf("  %-32s %10zu reads printing %zu bytes of values\n", "", 
-                    host_disk.environment_reads, printed);
-    host_disk.environment = {};
+        std::printf("  %-36s %8llu instructions  %6zu + %6zu reads", shape.name.c_str(),
+                    static_cast<unsigned long long>(run.instructions), run.reads_before_write,
+                    run.reads_after_write);
+        if (only_8086)
+            std::printf("  %7.2f ms", ms_at_4_77_mhz(run.clocks_8088));
+        std::printf("\n");
+        const bool ok = run.reads_before_write <= size + reads_slack;
+        if (!ok)
+            status = 1;
+        std::printf("  %-36s %8zu B       (target <= %zu)  %s\n",
+                    (shape.name + ", reads before the first write").c_str(), run.reads_before_write,
+                    size + reads_slack, ok ? "ok" : "MISSED");
+        if (only_8086 && shape.goal_ms > 0) {
+            const double ms = ms_at_4_77_mhz(run.clocks_8088);
+            std::printf("  %-36s %8.2f ms      (goal <= %.0f)  %s\n",
+                        (shape.name + ", 8088 at 4.77 MHz").c_str(), ms, shape.goal_ms,
+                        ms <= shape.goal_ms ? "met" : "not yet");
+        }
+    }
 }
 
 }  // namespace
@@ -157,8 +175,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<Shape> all = shapes();
-    // The .COM files to time: those named on the command line, or every
-    // one the build makes.
+    // The .COM files to time, each NAME.COM:8086 or NAME.COM:386: those
+    // named on the command line, or every one the build makes.
     std::vector<std::string> coms(argv + 1, argv + argc);
     if (coms.empty())
         for (std::string list = ORVIK_COM_FILES; !list.empty();) {
@@ -166,7 +184,11 @@ int main(int argc, char** argv)
             coms.push_back(list.substr(0, comma));
             list = comma == std::string::npos ? "" : list.substr(comma + 1);
         }
-    for (const std::string& com : coms) {
+    for (const std::string& item : coms) {
+        const size_t colon = item.rfind(':');
+        const std::string com = item.substr(0, colon);
+        const bool only_8086 = colon != std::string::npos && item.substr(colon + 1) == "8086";
+        count_exactly(com, only_8086, all);
         std::printf("%s under DOSBox at 3,000 cycles/ms, %d runs each (%d for the small ones)\n",
                     com.c_str(), runs, runs_small);
         std::vector<double> seconds = emulated_seconds(com, all);
@@ -174,10 +196,5 @@ int main(int argc, char** argv)
             judge(all[s].name + " (" + std::to_string(environment_block(all[s].env).size()) + " B)",
                   seconds[s], all[s].most_seconds, "s a run");
     }
-
-    std::printf("reads of the environment on the host stand-in\n");
-    for (const Shape& shape : all)
-        if (!shape.env.empty())
-            count_reads(shape);
     return status;
 }

@@ -1,0 +1,179 @@
+// libFuzzer target for the shipped ORVIK.COM files: the input becomes an
+// environment block, a DOS version, where standard output goes and the room
+// left on the disk; every build runs in-process (emulated_dos.h) and is held
+// against the reference, the Linux orvik's report of the same entries with
+// each LF as CR LF, and DOS's rules for what a full disk, a closed handle or
+// a console in cooked mode lets through. A run that faults (an instruction
+// an 8086 lacks in the 8086 build, a stray read or write, an unknown call)
+// or reads the block more than once a byte before its first write fails
+// too.
+//
+// The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
+// by commas; the reference is ORVIK_BINARY.
+#include "dosbox.h"
+#include "emulated_dos.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Build {
+    std::string path;
+    std::string program;
+    bool only_8086;
+};
+
+std::vector<Build> load_builds()
+{
+    std::vector<Build> builds;
+    std::string list = ORVIK_COM_FILES;
+    for (size_t at = 0; at < list.size();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        const std::string item = list.substr(at, comma - at);
+        const size_t colon = item.rfind(':');
+        Build b{item.substr(0, colon), slurp(item.substr(0, colon)), item.substr(colon + 1) == "8086"};
+        if (b.program.rfind("(no file", 0) == 0) {
+            std::fprintf(stderr, "fuzz_orvik_com: cannot read %s\n", b.path.c_str());
+            std::abort();
+        }
+        builds.push_back(b);
+        at = comma + 1;
+    }
+    return builds;
+}
+
+// Entries the reference must not be handed: ones the dynamic loader, the C
+// library or a sanitizer would act on. None is a name the report asks for,
+// so leaving them out changes nothing it prints.
+bool for_the_loader(const std::string& entry)
+{
+    for (const char* prefix : {"LD_", "GLIBC_", "MALLOC_", "ASAN_", "UBSAN_", "LSAN_", "GCONV_"})
+        if (entry.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// The Linux orvik's standard output with exactly these entries.
+std::string reference(const std::vector<std::string>& entries)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> envp;
+    for (const std::string& e : entries)
+        if (!for_the_loader(e))
+            envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(ORVIK_BINARY), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, ORVIK_BINARY, &actions, nullptr, argv, envp.data()) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    return text;
+}
+
+void fail(const Build& build, const char* what, const std::string& got, const std::string& wanted)
+{
+    std::fprintf(stderr, "%s: %s\n  got    %zu bytes: %.300s\n  wanted %zu bytes: %.300s\n",
+                 build.path.c_str(), what, got.size(), got.c_str(), wanted.size(), wanted.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::vector<Build> builds = load_builds();
+    if (size < 3)
+        return 0;
+    // First byte: where standard output goes, and 1 in 8 a DOS 1.x; the
+    // next two: the room on the disk, or all it needs from 8000h up.
+    const Stdout to = Stdout(data[0] & 3);
+    const bool dos1 = (data[0] & 0x1c) == 0x1c;
+    const unsigned room = unsigned(data[1]) << 8 | data[2];
+
+    // The rest: entries between NULs, the empty ones dropped, as many as a
+    // DOS environment holds.
+    std::vector<std::string> entries;
+    std::string block;
+    std::string entry;
+    for (size_t i = 3; i <= size; ++i) {
+        if (i < size && data[i] != 0) {
+            entry += char(data[i]);
+            continue;
+        }
+        if (!entry.empty() && block.size() + entry.size() + 2 <= 32768) {
+            entries.push_back(entry);
+            block += entry + '\0';
+        }
+        entry.clear();
+    }
+    block += '\0';
+
+    std::string out = dos1 ? "ORVIK needs DOS 2.0 or later.\r\n" : crlf(reference(entries));
+    std::string err;
+    int status = dos1 ? -1 : 0;
+    if (!dos1 && to == Stdout::Closed) {
+        out.clear();
+        err = "ORVIK: write error\r\n";
+        status = 1;
+    } else if (!dos1 && to == Stdout::File && room < 0x8000 && room < out.size()) {
+        out.resize(room);
+        err = "ORVIK: write error\r\n";
+        status = 1;
+    } else if (!dos1 && to == Stdout::CookedConsole) {
+        std::string shown;
+        for (char c : out)
+            if (c != '\x1a')
+                shown += c;
+        out = shown;
+    }
+
+    for (const Build& build : builds) {
+        DosSetup setup;
+        setup.environment = block;
+        setup.dos_major = dos1 ? 1 : 5;
+        setup.out = to;
+        setup.disk_room = room < 0x8000 ? room : SIZE_MAX;
+        setup.only_8086 = build.only_8086;
+        const DosRun run = run_com(build.program, setup);
+        if (!run.fault.empty())
+            fail(build, "the run faulted", run.fault, "");
+        if (run.out != out)
+            fail(build, "standard output", run.out, out);
+        if (run.err != err)
+            fail(build, "standard error", run.err, err);
+        if (run.status != status)
+            fail(build, "exit code", std::to_string(run.status), std::to_string(status));
+        if (run.reads_before_write > block.size() + 64)
+            fail(build, "environment bytes read before the first write",
+                 std::to_string(run.reads_before_write), std::to_string(block.size() + 64));
+    }
+    return 0;
+}
