@@ -15,7 +15,7 @@ build=${1:-build}
 shift || true
 
 needed=(libgtest-dev clang libclang-rt-dev valgrind time dosbox dosfstools mtools zip dpkg-dev
-        unzip lintian man-db libunicorn-dev)
+        unzip lintian man-db libunicorn-dev nasm)
 missing=()
 for package in "${needed[@]}"; do
   dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q ' installed$' ||

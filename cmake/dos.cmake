@@ -24,8 +24,13 @@ set(ORVIK_DOS_FLAGS
   -Wa,--fatal-warnings ${ORVIK_WARNINGS}
   -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/src/dos)
 
+# The machine side is one NASM source for both builds (src/dos/machine.asm).
+find_program(ORVIK_NASM nasm DOC "NASM, the assembler of ORVIK.COM's machine side")
+
 set(ORVIK_DOS OFF)
-if(ORVIK_DOS_CXX)
+if(NOT ORVIK_NASM)
+  message(STATUS "No NASM (apt install nasm): no ORVIK.COM is built")
+elseif(ORVIK_DOS_CXX)
   set(probe ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/dos_probe.cpp)
   file(WRITE ${probe} "int main() { return 0; }\n")
   execute_process(
@@ -36,23 +41,31 @@ if(ORVIK_DOS_CXX)
     set(ORVIK_DOS ON)
   endif()
 endif()
-if(NOT ORVIK_DOS)
+if(ORVIK_NASM AND NOT ORVIK_DOS)
   message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): no g++ build of ORVIK.COM")
 endif()
+set(ORVIK_NASM_FLAGS -w+all -w+error)
 
-# add_com(TARGET NAME.COM [MAX_SIZE BYTES] SOURCES SOURCE...), with the SOURCE
-# paths relative to the project root. The build prints the program's size;
-# NAME.map is GNU ld's map.
+# add_com(TARGET NAME.COM SOURCES SOURCE...), with the SOURCE paths relative
+# to the project root: C++ sources, and machine.asm, which NASM assembles.
+# The build prints the program's size; NAME.map is GNU ld's map.
 function(add_com target program)
-  cmake_parse_arguments(PARSE_ARGV 2 COM "" "MAX_SIZE" "SOURCES")
-  if(NOT COM_MAX_SIZE)
-    set(COM_MAX_SIZE 65280)   # all a .COM can be
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 2 COM "" "" "SOURCES")
   set(objects)
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${program}.d)
   foreach(source IN LISTS COM_SOURCES)
     get_filename_component(stem ${source} NAME_WE)
     set(object ${CMAKE_CURRENT_BINARY_DIR}/${program}.d/${stem}.o)
+    if(source MATCHES "\\.asm$")
+      add_custom_command(
+        OUTPUT ${object}
+        COMMAND ${ORVIK_NASM} -f elf32 ${ORVIK_NASM_FLAGS} ${PROJECT_SOURCE_DIR}/${source} -o ${object}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+        COMMENT "Assembling ${source} for DOS"
+        VERBATIM)
+      list(APPEND objects ${object})
+      continue()
+    endif()
     add_custom_command(
       OUTPUT ${object}
       COMMAND ${ORVIK_DOS_CXX} ${ORVIK_DOS_FLAGS} -MD -MF ${object}.d
@@ -72,7 +85,7 @@ function(add_com target program)
             -Wl,-m,elf_i386 -Wl,-T,${PROJECT_SOURCE_DIR}/src/dos/gcc.ld -Wl,--gc-sections
             -Wl,--undefined=main -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
             -o ${CMAKE_CURRENT_BINARY_DIR}/${program} ${objects}
-    COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
+    COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program}
             -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
     DEPENDS ${objects} ${PROJECT_SOURCE_DIR}/src/dos/gcc.ld
     COMMENT "Linking ${program}"

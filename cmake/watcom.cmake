@@ -1,8 +1,8 @@
 # ORVIK.COM for the 8086, built with Open Watcom v2: its 16-bit C++ compiler
-# wpp, the assembler wasm and the linker wlink, from a tree laid out as an
-# Open Watcom release is (binl64/, h/). WATCOM names it, as Open Watcom's own
-# setup does, or -DORVIK_WATCOM=DIR. Nothing of Open Watcom's own library is
-# linked: machine_watcom.asm is the start-up and the machine side.
+# wpp and the linker wlink, from a tree laid out as an Open Watcom release
+# is (binl64/, h/). WATCOM names it, as Open Watcom's own setup does, or
+# -DORVIK_WATCOM=DIR. Nothing of Open Watcom's own library is linked:
+# machine.asm, assembled by NASM, is the start-up and the machine side.
 #
 # The flags, each for a reason: -0 8086 instructions only; -ms the small
 # model, which with one group makes a .COM; -os size first; -s no stack
@@ -14,20 +14,22 @@
 # folder configured before without it; set to nothing (WATCOM= cmake ...),
 # it goes back to the g++ build. Without WATCOM in the environment, the
 # folder keeps what it had, as CMake keeps any setting.
-set(ORVIK_WATCOM "" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wasm, binl64/wlink and h/")
+set(ORVIK_WATCOM "" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wlink and h/")
 if(DEFINED ENV{WATCOM})
   set(ORVIK_WATCOM "$ENV{WATCOM}" CACHE PATH "" FORCE)
 endif()
 
 set(ORVIK_8086 OFF)
-if(ORVIK_WATCOM AND EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wasm
-   AND EXISTS ${ORVIK_WATCOM}/binl64/wlink AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h)
+if(NOT ORVIK_NASM)
+  # The NASM line has said it: no ORVIK.COM at all.
+elseif(ORVIK_WATCOM AND EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wlink
+       AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h)
   set(ORVIK_8086 ON)
   message(STATUS "Open Watcom at ${ORVIK_WATCOM}: ORVIK.COM is the 8086 build, ORVIK386.COM the g++ build")
 elseif(ORVIK_WATCOM)
-  message(STATUS "No Open Watcom at ${ORVIK_WATCOM} (it needs binl64/wpp, wasm, wlink and h/): ORVIK.COM is built with g++ and needs a 386")
+  message(STATUS "No Open Watcom at ${ORVIK_WATCOM} (it needs binl64/wpp, binl64/wlink and h/): ORVIK.COM is built with g++ and needs a 386")
 else()
-  message(STATUS "No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386")
+  message(STATUS "No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp and wlink): ORVIK.COM is built with g++ and needs a 386")
 endif()
 
 # ORVIK.COM is made by one rule or the other; a file the other one left
@@ -40,18 +42,19 @@ set(ORVIK_BUILT_8086 ${ORVIK_8086} CACHE INTERNAL "Whether ORVIK.COM was last th
 set(ORVIK_WATCOM_FLAGS -zq -bt=dos -0 -ms -os -s -zl -zls -zm -zp1 -w4 -we
   -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/src/dos -i=${ORVIK_WATCOM}/h)
 
-# add_watcom_com(TARGET NAME.COM MAX_SIZE BYTES START FILE.asm SOURCES SOURCE...):
-# the start-up first, then the C++ sources, paths relative to the project
-# root. The build prints the program's size; NAME.map is wlink's map.
+# add_watcom_com(TARGET NAME.COM START FILE.asm SOURCES SOURCE...): the
+# start-up and machine side first, assembled by NASM, then the C++ sources,
+# paths relative to the project root. The build prints the program's size;
+# NAME.map is wlink's map.
 function(add_watcom_com target program)
-  cmake_parse_arguments(PARSE_ARGV 2 COM "" "MAX_SIZE;START" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 2 COM "" "START" "SOURCES")
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${program}.w)
   file(MAKE_DIRECTORY ${folder})
   file(GLOB headers ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/dos/*.h)
   set(start ${folder}/start.obj)
   add_custom_command(
     OUTPUT ${start}
-    COMMAND ${ORVIK_WATCOM}/binl64/wasm -zq -0 -w4 -we ${PROJECT_SOURCE_DIR}/${COM_START} -fo=${start}
+    COMMAND ${ORVIK_NASM} -f obj -DWATCOM ${ORVIK_NASM_FLAGS} ${PROJECT_SOURCE_DIR}/${COM_START} -o ${start}
     DEPENDS ${PROJECT_SOURCE_DIR}/${COM_START}
     COMMENT "Assembling ${COM_START} for DOS"
     VERBATIM)
@@ -74,7 +77,7 @@ function(add_watcom_com target program)
     COMMAND ${ORVIK_WATCOM}/binl64/wlink option quiet format dos com option nodefaultlibs
             option eliminate option statics option map=${CMAKE_CURRENT_BINARY_DIR}/${stem}.map
             name ${CMAKE_CURRENT_BINARY_DIR}/${program} file ${files}
-    COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program} -DLIMIT=${COM_MAX_SIZE}
+    COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_CURRENT_BINARY_DIR}/${program}
             -P ${PROJECT_SOURCE_DIR}/cmake/com_size.cmake
     DEPENDS ${objects}
     COMMENT "Linking ${program} with Open Watcom"

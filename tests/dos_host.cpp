@@ -20,80 +20,75 @@ void count_reads(const char* p, size_t bytes)
 
 }  // namespace
 
-char peek(const char* p)
-{
-    count_reads(p, 1);
-    return *p;
-}
-
-unsigned span(const char* p, unsigned most, char stop)
-{
-    unsigned n = 0;
-    while (n < most && p[n] != stop)
-        ++n;
-    count_reads(p, n < most ? n + 1 : n);
-    return n;
-}
-
-void far_copy(char* to, const char* from, unsigned size)
-{
-    count_reads(from, size);
-    std::memcpy(to, from, size);
-}
-
 namespace {
 
-// The rule the machine files have in assembly, written plainly.
-unsigned slot_of(std::string_view name)
+// The machine's bytes, which only this side may read.
+const char* bytes(FarString p)
 {
-    if (name == "CPMPATH")
-        return cpmpath_slot;
-    if (name == "PATH")
-        return path_slot;
-    if (name.size() < 5 || name.size() > 6 || name.substr(0, 4) != "USER" || name[4] == '0')
-        return 0;
-    unsigned user = 0;
-    for (char digit : name.substr(4)) {
-        if (digit < '0' || digit > '9')
-            return 0;
-        user = user * 10 + unsigned(digit - '0');
-    }
-    return user <= max_user ? user : 0;
+    return reinterpret_cast<const char*>(p);
 }
 
 }  // namespace
 
-unsigned name_slot(const char* name)
+// Each primitive reads the bytes its instructions read in machine.asm, and
+// counts them.
+char peek(FarString p)
 {
-    const size_t length = std::strlen(name);
-    count_reads(name, length + 1);
-    return slot_of(std::string_view(name, length));
+    count_reads(bytes(p), 1);
+    return *bytes(p);
 }
 
-// Reads each entry to its NUL, and counts that alone: the machine files
-// look at a name's bytes again in place, a few at most.
-void first_values(const char* block, const char** values)
+unsigned span(FarString p, unsigned most, char stop)
 {
-    unsigned missing = path_slot;
-    for (const char* p = block; missing != 0;) {
-        const size_t length = std::strlen(p);
-        count_reads(p, length + 1);
-        if (length == 0)
-            return;
-        if (const void* equals = std::memchr(p, '=', length)) {
-            const auto name_length = size_t(static_cast<const char*>(equals) - p);
-            const unsigned slot = slot_of(std::string_view(p, name_length));
-            if (slot != 0 && !values[slot]) {
-                values[slot] = p + name_length + 1;
-                --missing;
+    const char* text = bytes(p);
+    unsigned n = 0;
+    while (n < most && text[n] != stop)
+        ++n;
+    count_reads(text, n < most ? n + 1 : n);
+    return n;
+}
+
+void far_copy(char* to, FarString from, unsigned size)
+{
+    count_reads(bytes(from), size);
+    std::memcpy(to, bytes(from), size);
+}
+
+// As machine.asm walks: each entry's first head_size bytes, or up to its
+// NUL, read one by one and compared with the head as they replace it; the
+// rest of a longer one scanned to its NUL.
+FarString next_entry(FarString* at, char* head, unsigned shortest)
+{
+    const char* p = bytes(*at);
+    for (;;) {
+        const char* entry = p;
+        bool differs = false;
+        unsigned n = 0;
+        char c;
+        do {
+            c = *p++;
+            differs = differs || head[n] != c;
+            head[n++] = c;
+        } while (c != '\0' && n < head_size);
+        if (c != '\0')
+            while (*p++ != '\0') {
             }
+        count_reads(entry, size_t(p - entry));
+        const size_t length = size_t(p - entry) - 1;
+        if (length == 0) {
+            *at = reinterpret_cast<FarString>(entry);
+            return nullptr;
         }
-        p += length + 1;
+        if (length >= shortest && differs) {
+            *at = reinterpret_cast<FarString>(p);
+            return reinterpret_cast<FarString>(entry);
+        }
     }
 }
 
-int dos_write(int handle, const char* data, unsigned size)
+int dos_write(int handle, FarString far_data, unsigned size)
 {
+    const char* data = bytes(far_data);
     if (handle == 2) {
         host_disk.handle2.append(data, size);
         return int(size);
@@ -121,9 +116,10 @@ unsigned dos_device_info(int)
     return host_disk.device_info;
 }
 
-const char* dos_environment()
+FarString dos_environment()
 {
-    return host_disk.environment.empty() ? nullptr : host_disk.environment.data();
+    return host_disk.environment.empty() ? nullptr
+                                         : reinterpret_cast<FarString>(host_disk.environment.data());
 }
 
 void dos_exit(int code)

@@ -115,7 +115,7 @@ class Scan : public testing::TestWithParam<ScanCase> {};
 TEST_P(Scan, MatchesTheReferenceScan)
 {
     const ScanCase& c = GetParam();
-    EXPECT_EQ(find_entry(c.block.data(), c.lookup), reference_value(c.block, c.lookup));
+    EXPECT_EQ(for_report(find_entry(as_far(c.block.data()), c.lookup)), reference_value(c.block, c.lookup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),

@@ -135,7 +135,7 @@ void check_scan(Input& in)
         block += body;
     block += std::string(2, '\0');   // a block always ends with an empty entry
 
-    expect_found("find_entry", block, name, find_entry(block.c_str(), name.c_str()));
+    expect_found("find_entry", block, name, for_report(find_entry(as_far(block.c_str()), name.c_str())));
 
     forget_environment();
     host_disk.environment = block;

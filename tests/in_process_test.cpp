@@ -117,8 +117,9 @@ TEST(Dos1, SaysWhatItNeedsAndEnds)
     EXPECT_EQ(run.calls, "\x30\x09");
 }
 
-// Asked once what handle 1 is, when a Ctrl-Z comes; the report in two
-// writes of the 128-byte buffer.
+// The banner goes out once the pass over the environment is done; DOS is
+// asked once what handle 1 is, when a Ctrl-Z comes; the rest of the report
+// goes out in one write.
 TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
 {
     DosSetup setup = setup_for({"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"});
@@ -128,12 +129,12 @@ TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
                BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
                            "\r\nSearch path is C:\\\r\n",
                "", 0);
-    EXPECT_EQ(run.calls, "\x30\x44\x40\x40\x4c");
+    EXPECT_EQ(run.calls, "\x30\x40\x44\x40\x4c");
 }
 
 // With less than 64 KiB, DOS starts a .COM with SP at the top of what it
 // got, and the program must touch nothing above: 4 KiB is enough for
-// ORVIK, 2.5 KiB is not.
+// ORVIK, 3 KiB is not.
 TEST(ShortMemory, FourKilobytesAreEnough)
 {
     DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
@@ -142,10 +143,10 @@ TEST(ShortMemory, FourKilobytesAreEnough)
                BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", 0);
 }
 
-TEST(ShortMemory, TwoAndAHalfAreNot)
+TEST(ShortMemory, ThreeAreNot)
 {
     DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
-    setup.sp = 0x09fe;
+    setup.sp = 0x0bfe;
     expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
 }
 

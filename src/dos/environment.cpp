@@ -1,35 +1,95 @@
-// Environment lookup: the first entry "name=value" of the environment block.
+// Environment lookup: the first entry "name=value" of the environment
+// block, and the rule that gives each of the report's names a slot.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
 
 namespace {
 
+// The report's names, each with a slot of its own: USER1 to USER32, the
+// number from 1 to 32 written without a leading zero, in 1 to 32; CPMPATH
+// in 33 and PATH in 34. Slot 0 stands for every other name.
+const unsigned max_user = 32;
+const unsigned cpmpath_slot = max_user + 1;
+const unsigned path_slot = max_user + 2;
+const unsigned slots = path_slot + 1;
+const char user_prefix[] = "USER";
+const char cpmpath_name[] = "CPMPATH";
+const char path_name[] = "PATH";
+
+// The shortest entry that can hold a name with a slot: "PATH=".
+const unsigned shortest_entry = sizeof path_name;
+
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
 // So the first lookup reads the block once and keeps, for each slot, where
 // the first entry of its name has its value. Slot 0 holds the block once
 // the pass is made.
-const char* first_value[slots];
+FarString first_value[slots];
+char head[head_size];
 
-// What follows prefix in text, a far string, or nullptr when text does not
-// begin with it.
-const char* after(const char* text, const char* prefix)
+// Whether text begins with name followed by the byte end.
+bool is(const char* text, const char* name, char end)
 {
-    for (; *prefix; ++prefix, ++text)
-        if (peek(text) != *prefix)
-            return nullptr;
-    return text;
+    for (; *name; ++name, ++text)
+        if (*text != *name)
+            return false;
+    return *text == end;
+}
+
+// The slot of the name at the start of text, which ends at the first byte
+// equal to end. Reads text no further than the first byte that rules a
+// slot out, and never past its first 7 bytes.
+unsigned slot_of(const char* text, char end)
+{
+    if (is(text, cpmpath_name, end))
+        return cpmpath_slot;
+    if (is(text, path_name, end))
+        return path_slot;
+    const char* digits = text + sizeof user_prefix - 1;
+    if (!is(text, user_prefix, *digits) || *digits == '0')   // USER, then no leading zero
+        return 0;
+    unsigned user = 0;
+    for (const char* p = digits; *p != end; ++p) {
+        unsigned digit = unsigned(*p - '0');
+        if (digit > 9 || p == digits + 2)   // two digits at most
+            return 0;
+        user = user * 10 + digit;
+    }
+    return user <= max_user ? user : 0;
+}
+
+// The pass: for each slot, the value of the first entry whose name has it.
+// It ends with the block, or as soon as every slot has its value.
+void read_first_values(FarString block)
+{
+    FarString at = block;
+    for (unsigned missing = slots - 1; missing != 0;) {
+        FarString entry = next_entry(&at, head, shortest_entry);
+        if (!entry)
+            return;
+        unsigned slot = slot_of(head, '=');
+        if (slot != 0 && !first_value[slot]) {
+            unsigned name = 0;   // its length: the '=' is among the head's bytes
+            while (head[name] != '=')
+                ++name;
+            first_value[slot] = entry + name + 1;
+            --missing;
+        }
+    }
 }
 
 }  // namespace
 
-const char* find_entry(const char* block, const char* name)
+FarString find_entry(FarString block, const char* name)
 {
-    for (const char* p = block; peek(p); p += span(p, 0xffff, '\0') + 1) {
-        const char* rest = after(p, name);
-        if (rest && peek(rest) == '=')
-            return rest + 1;
+    for (FarString entry = block; peek(entry); entry += span(entry, 0xffff, '\0') + 1) {
+        FarString p = entry;
+        const char* n = name;
+        for (; *n && peek(p) == *n; ++n)
+            ++p;
+        if (!*n && peek(p) == '=')
+            return p + 1;
     }
     return nullptr;
 }
@@ -38,20 +98,26 @@ void forget_environment()
 {
     for (unsigned slot = 0; slot < slots; ++slot)
         first_value[slot] = nullptr;
+    for (unsigned i = 0; i < head_size; ++i)
+        head[i] = 0;
 }
 
-// The first lookup makes the pass. A name without a slot, which no entry
-// the pass kept can have, gets the plain scan.
+// The first lookup makes the pass. What the report has printed so far
+// goes out once it is done: the pass is a run's one long step, and its
+// reads of the block are all that come before the first write. A name
+// without a slot, which no entry the pass kept can have, gets the plain
+// scan.
 const char* lookup(const char* name)
 {
-    const char* block = first_value[0];
+    FarString block = first_value[0];
     if (!block) {
         block = dos_environment();
         if (!block)
             return nullptr;
         first_value[0] = block;
-        first_values(block, first_value);
+        read_first_values(block);
+        flush_output();
     }
-    unsigned slot = name_slot(name);
-    return slot != 0 ? first_value[slot] : find_entry(block, name);
+    unsigned slot = slot_of(name, '\0');
+    return for_report(slot != 0 ? first_value[slot] : find_entry(block, name));
 }

@@ -17,7 +17,7 @@ void vformat(const char* f, va_list args)
         while (*f && *f != '%')
             ++f;
         if (f != plain)
-            write_text(plain, unsigned(f - plain));
+            write_text(as_far(plain), unsigned(f - plain));
         if (!*f)
             return;
         bool left = *++f == '-';
@@ -27,7 +27,7 @@ void vformat(const char* f, va_list args)
             width = width * 10 + unsigned(*f - '0');
 
         char digits[11];   // "-2147483648"
-        const char* text = f;
+        FarString text = as_far(f);
         unsigned length = 1;
         if (*f == 'd') {
             int n = va_arg(args, int);
@@ -40,10 +40,10 @@ void vformat(const char* f, va_list args)
             } while (magnitude != 0);
             if (n < 0)
                 *--p = '-';
-            text = p;
+            text = as_far(p);
             length = unsigned(digits + sizeof digits - p);
         } else if (*f == 's') {
-            text = va_arg(args, const char*);
+            text = as_far(va_arg(args, const char*));
             length = span(text, 0xffff, '\0');
         } else if (*f) {
             width = 0;   // any other character stands for itself

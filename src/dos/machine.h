@@ -1,29 +1,45 @@
 // The machine side of ORVIK.COM, the bottom of the DOS layer: the start-up
-// code, the few INT 21h services the program uses, the reads of memory
-// outside its own segment and the one pass over the environment, which has
-// to run at the string instructions' speed on any block a user can make, so
-// it tells the report's names apart itself. One file a compiler implements
-// it, start-up included: machine_gcc.cpp for g++'s 386 build,
-// machine_watcom.asm for Open Watcom's 8086 build. The runtime above is
-// written once against this header, and the host tests stand in for it
-// (tests/dos_host.cpp).
-//
-// A far string is a const char* that may name memory outside the program's
-// own segment: the environment block and its values. How a pointer names
-// another segment is the machine file's own affair; above this header such
-// a pointer is only moved along (p + n) and handed back to the calls below,
-// never read directly.
+// code, the few INT 21h services the program uses, and the string
+// primitives that read the environment, which lies outside the program's
+// own segment. One NASM source, machine.asm, implements it for both
+// compilers; the runtime above is written once against this header, and
+// the host tests stand in for it (tests/dos_host.cpp). It knows nothing of
+// the report or its names.
 #pragma once
 
 #include "compiler.h"
 
-// C names: the 8086 build writes these in assembly.
+// A far string: text that may lie in the environment's segment rather than
+// the program's own. It is named by a 16-bit offset in both builds: from
+// 8000h up, byte p - 8000h of the environment's segment (a window that
+// holds the 32,768 bytes a DOS environment can have, its last at FFFFh);
+// below 8000h, the program's own memory, all of which the start-up keeps
+// there, its stack included. A far string is only moved along within its
+// text (p + n), compared, and handed to the calls below: its bytes are
+// not the runtime's to read: a FarByte is an empty type, one byte long,
+// which nothing converts to a char, so *p does not compile. It costs
+// nothing: a pointer, passed as one.
+struct FarByte {
+};
+typedef const FarByte* FarString;
+
+// The program's own text as a far string, for the calls that take either.
+inline FarString as_far(const char* text)
+{
+    return reinterpret_cast<FarString>(text);
+}
+
+// Open Watcom calls these as g++ -m16 -mregparm=3 does: the arguments in
+// AX, DX and CX, the result in AX, every other register kept; C names.
+#if defined(__WATCOMC__)
+#pragma aux machine_call "*" __parm [__ax] [__dx] [__cx] __value [__ax] __modify [__ax __cx __dx]
+#endif
+
 extern "C" {
 
 // INT 21h function 40h: the number of bytes written, or -1 when DOS reports
-// an error. data is a far string. Never called with size 0, which would
-// truncate a file.
-int dos_write(int handle, const char* data, unsigned size);
+// an error. Never called with size 0, which would truncate a file.
+int dos_write(int handle, FarString data, unsigned size);
 
 // INT 21h function 4400h: the handle's device information word (bit 7 set
 // for a character device, then bit 5 set for raw mode), or 0, as for a
@@ -31,44 +47,44 @@ int dos_write(int handle, const char* data, unsigned size);
 // many devices.
 unsigned dos_device_info(int handle);
 
-// The environment block ("NAME=value\0" entries ended by an empty one), as
-// a far string, or nullptr when the program has none.
-const char* dos_environment();
+// The environment block ("NAME=value\0" entries ended by an empty one), or
+// nullptr when the program has none.
+FarString dos_environment();
 
 // INT 21h function 4Ch.
 ORVIK_NORETURN void dos_exit(int code);
 
 // One byte of a far string.
-char peek(const char* p);
+char peek(FarString p);
 
-// How many bytes of the far string p come before the first stop byte, when
-// there is one among the first most bytes; most otherwise. The CPU's string
-// scan does it, without a call a byte.
-unsigned span(const char* p, unsigned most, char stop);
+// How many bytes of p come before the first stop byte, when there is one
+// among the first most bytes; most otherwise. REPNE SCASB: it reads the
+// bytes it passes and the stop byte.
+unsigned span(FarString p, unsigned most, char stop);
 
-// Copies size bytes of the far string from to the program's own memory at
-// to, by the CPU's string move.
-void far_copy(char* to, const char* from, unsigned size);
+// Copies size bytes of from into the program's memory at to: REP MOVSB.
+void far_copy(char* to, FarString from, unsigned size);
 
-// The report's names, each with a slot of its own: USER1 to USER32, the
-// number from 1 to 32 written without a leading zero, in 1 to 32; CPMPATH
-// in 33 and PATH in 34. Slot 0 stands for every other name.
-const unsigned max_user = 32;
-const unsigned cpmpath_slot = max_user + 1;
-const unsigned path_slot = max_user + 2;
-const unsigned slots = path_slot + 1;
-
-// The slot of a name, a far string, from its bytes alone: no list of names
-// is made or searched.
-unsigned name_slot(const char* name);
-
-// One pass over the environment block: for each slot from 1 up, the value
-// of the first entry whose name has it, as a far string, goes into
-// values[slot], which must be nullptr before. The pass ends with the block,
-// or as soon as every slot has its value. The CPU's string scan finds each
-// entry's end, and only an entry long enough to hold "PATH=" has its first
-// bytes looked at again, in place and in order, up to the first that cannot
-// belong to a name with a slot: at most 8 of them, and no call an entry.
-void first_values(const char* block, const char** values);
+// The next entry of an environment block worth a look, from *at on, or
+// nullptr at the empty entry that ends the block; *at moves past the entry,
+// or to that empty one. Its
+// first bytes, up to head_size or to its NUL, are in head. Passed over on
+// the way: entries of fewer than shortest bytes before their NUL, and
+// those whose head is the head of the entry before them. head must hold
+// head_size bytes and keep them from one call to the next (all zero before
+// the first). Each byte of the block is read once.
+const unsigned head_size = 8;
+FarString next_entry(FarString* at, char* head, unsigned shortest);
 
 }  // extern "C"
+
+#if defined(__WATCOMC__)
+#pragma aux (machine_call) dos_write
+#pragma aux (machine_call) dos_device_info
+#pragma aux (machine_call) dos_environment
+#pragma aux (machine_call) dos_exit __aborts
+#pragma aux (machine_call) peek __value [__al]
+#pragma aux (machine_call) span
+#pragma aux (machine_call) far_copy
+#pragma aux (machine_call) next_entry
+#endif

@@ -19,9 +19,11 @@ const unsigned asked_bit = 0x01;
 
 // What is written goes out a buffer at a time; a stretch that does not fit
 // in what is left of it is written after what the buffer holds, and one as
-// long as the buffer goes to DOS straight from where it lies. After the first failure nothing more is written, so a file on a
-// full disk keeps an unbroken start of the report rather than pieces of it.
-char out_buffer[128];
+// long as the buffer goes to DOS straight from where it lies. After the
+// first failure nothing more is written, so a file on a full disk keeps an
+// unbroken start of the report rather than pieces of it.
+const unsigned buffer_size = 128;
+char out_buffer[buffer_size];
 unsigned out_used;
 bool out_failed;
 // 0 until DOS is asked; then the device and raw bits of what it said, and
@@ -29,21 +31,16 @@ bool out_failed;
 unsigned char out_kind;
 
 // size bytes of a far string, unless a write has failed already.
-void write_out(const char* text, unsigned size)
+void write_out(FarString text, unsigned size)
 {
     if (size != 0 && !out_failed && dos_write(standard_output, text, size) != int(size))
         out_failed = true;
 }
 
-void flush_output()
-{
-    write_out(out_buffer, out_used);
-    out_used = 0;
-}
 
 // size bytes of a far string as they are, moved by the CPU's string
 // instructions: into the buffer, or into format_into's while it captures.
-void put(const char* text, unsigned size)
+void put(FarString text, unsigned size)
 {
     char* to;
     if (capture_at) {
@@ -53,9 +50,9 @@ void put(const char* text, unsigned size)
         to = capture_at;
         capture_at += size;
     } else {
-        if (size > sizeof out_buffer - out_used) {
+        if (size > buffer_size - out_used) {
             flush_output();
-            if (size >= sizeof out_buffer) {
+            if (size >= buffer_size) {
                 write_out(text, size);
                 return;
             }
@@ -87,7 +84,7 @@ char* capture_end;
 // The CPU's string scan finds each LF, then each Ctrl-Z before it, and the
 // stretches between them go out whole: a value of 32,000 bytes costs a few
 // string instructions and one write. Each byte is scanned once for each.
-void write_text(const char* text, unsigned length)
+void write_text(FarString text, unsigned length)
 {
     if (capture_at) {
         put(text, length);
@@ -110,16 +107,23 @@ void write_text(const char* text, unsigned length)
         }
         if (length == 0)
             return;
-        put(crlf, 2);
+        put(as_far(crlf), 2);
         ++text;
         --length;
     }
 }
 
+
+void flush_output()
+{
+    write_out(as_far(out_buffer), out_used);
+    out_used = 0;
+}
+
 void write_blanks(unsigned count)
 {
     for (; count != 0; --count)
-        put(blank, 1);
+        put(as_far(blank), 1);
 }
 
 int end_output()
@@ -127,7 +131,7 @@ int end_output()
     flush_output();
     if (!out_failed)
         return 0;
-    dos_write(standard_error, write_error, sizeof write_error - 1);
+    dos_write(standard_error, as_far(write_error), sizeof write_error - 1);
     return 1;
 }
 

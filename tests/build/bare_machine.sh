@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The README's run command, as printed, where only g++ and CMake are installed: GoogleTest,
-# clang, DOSBox, lintian, zip and dpkg-shlibdeps are hidden in a private
-# mount namespace, which nothing outside this script sees, and WATCOM is
-# unset. It must build and run orvik and build ORVIK.COM with g++; configure
-# must say in one line what the packages need, and the packages target must
-# stop with that line, and say in one line what the 8086 build would need. Needs root
-# for the namespace; exits 77 (skipped) without it.
+# The README's run command, as printed, where only g++ and CMake are
+# installed: GoogleTest, clang, DOSBox, lintian, zip, dpkg-shlibdeps and
+# NASM are hidden in a private mount namespace, which nothing outside this
+# script sees, and WATCOM is unset. It must build and run orvik; configure
+# must say in one line that ORVIK.COM needs NASM, and in one line what the
+# packages need, and the packages target must stop with that line. Needs
+# root for the namespace; exits 77 (skipped) without it.
 #
 #   bare_machine.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -27,10 +27,10 @@ for folder in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/lib
   [ ! -d "$folder" ] || mount -t tmpfs none "$folder"
 done
 for file in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/bin/dosbox /usr/bin/lintian \
-            /usr/bin/zip /usr/bin/dpkg-shlibdeps; do
+            /usr/bin/zip /usr/bin/dpkg-shlibdeps /usr/bin/nasm; do
   [ ! -f "$file" ] || mount --bind /dev/null "$file"
 done
-for tool in clang++ dosbox lintian zip dpkg-shlibdeps; do
+for tool in clang++ dosbox lintian zip dpkg-shlibdeps nasm; do
   path=$(command -v "$tool" || true)
   if [ -n "$path" ] && [ -f "$path" ] && [ -x "$path" ]; then
     echo "FAIL: $tool is still there"
@@ -38,7 +38,7 @@ for tool in clang++ dosbox lintian zip dpkg-shlibdeps; do
   fi
 done
 [ ! -e /usr/include/gtest/gtest.h ] || { echo "FAIL: GoogleTest is still there"; exit 1; }
-echo "hidden: GoogleTest, clang, dosbox, lintian, zip, dpkg-shlibdeps"
+echo "hidden: GoogleTest, clang, dosbox, lintian, zip, dpkg-shlibdeps, nasm"
 
 # The README's run command, as printed, in a copy of the sources.
 command=$(sed -n '/^```sh$/,/^```$/p' "$src/README.md" | grep '^cmake -S' || true)
@@ -62,12 +62,7 @@ if [ "$out" != "$expected" ]; then
   printf 'FAIL: orvik wrote\n%s\n' "$out"
   exit 1
 fi
-if [ ! -s "$work/build/ORVIK.COM" ]; then
-  echo "FAIL: no ORVIK.COM"
-  exit 1
-fi
-grep 'ORVIK.COM:' "$work/configure.log"
-echo "ok: orvik runs and ORVIK.COM is built"
+echo "ok: orvik runs"
 
 # Configure must have said this line once.
 said_once() {
@@ -79,7 +74,15 @@ said_once() {
   fi
 }
 
-refusal='The packages need zip and dpkg-shlibdeps: apt install zip dpkg-dev'
+nasm='No NASM (apt install nasm): no ORVIK.COM is built'
+said_once "$nasm"
+if [ -e "$work/build/ORVIK.COM" ]; then
+  echo "FAIL: an ORVIK.COM without NASM"
+  exit 1
+fi
+echo "ok: without NASM, configure says: $nasm"
+
+refusal='The packages need dpkg-shlibdeps: apt install dpkg-dev'
 said_once "$refusal"
 if cmake --build "$work/build" --target packages > "$work/packages.log" 2>&1; then
   echo "FAIL: the packages target did not stop"
@@ -91,8 +94,4 @@ if [ "$(head -n 1 "$work/packages.log")" != "$refusal" ]; then
   exit 1
 fi
 echo "ok: configure and the packages target say: $refusal"
-
-watcom='No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp, wasm and wlink): ORVIK.COM is built with g++ and needs a 386'
-said_once "$watcom"
-echo "ok: without Open Watcom, configure says: $watcom"
 BARE

@@ -54,7 +54,7 @@ fi
 
 build "$watcom_command"
 size=$(stat -c %s "$work/build/ORVIK.COM")
-if is_gpp_build || [ "$size" -gt 1792 ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
+if is_gpp_build || [ "$size" -gt 2048 ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
   echo "FAIL: ORVIK.COM ($size bytes) is not the 8086 build, or ORVIK386.COM is missing"
   exit 1
 fi

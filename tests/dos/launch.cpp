@@ -252,7 +252,8 @@ uint8_t psp_byte(uint16_t offset)
     return b;
 }
 
-alignas(16) char environment[32768];
+// Above the stack (see gcc.ld): only DOS reads it, by its segment.
+[[gnu::section(".lastbss")]] alignas(16) char environment[32768];
 char header[6];
 char tail[128];
 char base[9];
@@ -277,8 +278,9 @@ void write_file(const char* extension, const void* data, unsigned size)
     Registers create{0x3c00, 0, 0, near(named(extension))};
     if (dos(create))
         fail("create");
+    Registers write{0x4000, create.ax, uint16_t(size), near(data)};
     if (size != 0)
-        dos_write(create.ax, static_cast<const char*>(data), size);
+        dos(write);
     Registers close{0x3e00, create.ax, 0, 0};
     dos(close);
 }
@@ -295,8 +297,9 @@ unsigned read_file(uint16_t handle, char* buffer, unsigned size)
 // The BIOS tick count at 0040:006Ch, low word.
 uint16_t bios_ticks()
 {
-    const char* count = reinterpret_cast<const char*>(uintptr_t(0x40) << 16 | 0x6c);
-    return uint16_t(uint8_t(peek(count)) | uint8_t(peek(count + 1)) << 8);
+    uint16_t ticks;
+    asm volatile("movw %1, %%fs\n\tmovw %%fs:0x6c, %0" : "=r"(ticks) : "r"(uint16_t(0x40)));
+    return ticks;
 }
 
 void write_string(const char* extension, const char* text)
