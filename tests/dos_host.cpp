@@ -79,7 +79,7 @@ FarString next_entry(FarString* at, char* head, unsigned shortest)
             *at = reinterpret_cast<FarString>(entry);
             return nullptr;
         }
-        if (length >= shortest && differs) {
+        if (length >= shortest && differs && std::memchr(head, '=', head_size)) {
             *at = reinterpret_cast<FarString>(p);
             return reinterpret_cast<FarString>(entry);
         }

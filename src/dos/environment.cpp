@@ -39,24 +39,28 @@ bool is(const char* text, const char* name, char end)
 
 // The slot of the name at the start of text, which ends at the first byte
 // equal to end. Reads text no further than the first byte that rules a
-// slot out, and never past its first 7 bytes.
+// slot out, and never past its first 7 bytes. USER comes first, and is
+// looked at byte by byte: 32 of the report's 34 names begin with it, and
+// in the pass every entry of a few bytes may come here.
 unsigned slot_of(const char* text, char end)
 {
-    if (is(text, cpmpath_name, end))
-        return cpmpath_slot;
-    if (is(text, path_name, end))
-        return path_slot;
-    const char* digits = text + sizeof user_prefix - 1;
-    if (!is(text, user_prefix, *digits) || *digits == '0')   // USER, then no leading zero
-        return 0;
-    unsigned user = 0;
-    for (const char* p = digits; *p != end; ++p) {
-        unsigned digit = unsigned(*p - '0');
-        if (digit > 9 || p == digits + 2)   // two digits at most
+    if (text[0] == user_prefix[0] && text[1] == user_prefix[1] && text[2] == user_prefix[2] &&
+        text[3] == user_prefix[3]) {
+        unsigned user = unsigned(text[4] - '1');   // 1 to 9: no leading zero
+        if (user > 8)
             return 0;
-        user = user * 10 + digit;
+        ++user;
+        if (text[5] == end)
+            return user;
+        unsigned units = unsigned(text[5] - '0');
+        if (units > 9 || text[6] != end)
+            return 0;
+        user = user * 10 + units;
+        return user <= max_user ? user : 0;
     }
-    return user <= max_user ? user : 0;
+    if (text[0] == cpmpath_name[0] && is(text, cpmpath_name, end))
+        return cpmpath_slot;
+    return text[0] == path_name[0] && is(text, path_name, end) ? path_slot : 0;
 }
 
 // The pass: for each slot, the value of the first entry whose name has it.

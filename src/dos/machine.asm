@@ -303,9 +303,10 @@ far_copy:
 ;
 ; DS is lent to the environment's segment, for LODSB; ES:DI walks the head,
 ; whose old bytes SCASB compares with the new ones as they are read, and AH
-; says whether any differed. *at holds the entry's offset meanwhile. An
-; entry with no NUL among its first HEAD_SIZE bytes is passed to its end by
-; REPNE SCASB, with ES lent too.
+; says whether any differed. LOOPNZ ends the head at the entry's NUL or
+; after HEAD_SIZE bytes; CX then tells how many it read. An entry with no
+; NUL in its head is passed to its end by REPNE SCASB, with ES lent too. BP
+; holds the most CX may be left with for an entry long enough.
 next_entry:
         push    bx
         push    si
@@ -314,14 +315,14 @@ next_entry:
         push    es
         push    ds
         mov     bx, ax
-        mov     bp, cx
+        mov     bp, HEAD_SIZE - 1
+        sub     bp, cx
         mov     si, [bx]
         and     si, WINDOW - 1
         push    ds
         pop     es
         mov     ds, [ENVIRONMENT_SEGMENT]
 .entry:
-        mov     [es:bx], si
         mov     di, dx
         mov     cx, HEAD_SIZE
         mov     ah, 0
@@ -333,39 +334,47 @@ next_entry:
         mov     ah, 1
 .same:
         test    al, al
-        jz      .ended
-        loop    .head
-        push    es              ; no NUL yet: REPNE SCASB to it
+        loopnz  .head
+        jnz     .long
+        cmp     cx, HEAD_SIZE - 1
+        je      .last           ; the empty entry that ends the block
+        cmp     cx, bp
+        ja      .entry          ; too short
+        mov     di, si          ; the entry's start, kept in *at
+        sub     di, HEAD_SIZE
+        add     di, cx
+        jmp     .read
+.long:
+        lea     di, [si-HEAD_SIZE]
+        push    di
+        push    es
         push    ds
         pop     es
-        xchg    si, di
+        mov     di, si
         mov     al, 0
-        mov     cx, 0ffffh
+        dec     cx              ; 0FFFFh
         repne   scasb
-        xchg    si, di
+        mov     si, di
         pop     es
-        test    ah, ah          ; long enough; passed over if the same head
-        jz      .entry
-        jmp     .found
-.ended:
-        mov     cx, si          ; the entry's length: SI is past its NUL
-        sub     cx, [es:bx]
-        dec     cx
-        jz      .last
-        cmp     cx, bp
-        jb      .entry          ; too short
+        pop     di
+.read:
         test    ah, ah
         jz      .entry          ; the same head as the entry before
-.found:
+        mov     [es:bx], di
+        mov     di, dx          ; a name that ends in the head: an '=' in it
+        mov     al, '='
+        mov     cx, HEAD_SIZE
+        repne   scasb
+        jne     .entry
         mov     ax, [es:bx]
         or      ax, WINDOW
         or      si, WINDOW
         mov     [es:bx], si
         jmp     .return
 .last:
-        mov     ax, [es:bx]     ; *at: the empty entry that ends the block
-        or      ax, WINDOW
-        mov     [es:bx], ax
+        dec     si              ; *at: the empty entry
+        or      si, WINDOW
+        mov     [es:bx], si
         xor     ax, ax
 .return:
         pop     ds
