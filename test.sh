@@ -6,9 +6,10 @@
 # Needs g++ and CMake. What the tests and .ci/run need besides, and a fresh
 # Debian lacks, is installed with apt-get (as root, or through sudo):
 # GoogleTest; clang with its sanitizer and fuzzer runtimes; valgrind and
-# time for the benchmark; DOSBox to run ORVIK.COM; dosfstools and mtools for
-# a full floppy image; zip, dpkg-dev, unzip, lintian and man-db to make and
-# check the packages.
+# time for the benchmark; NASM to assemble ORVIK.COM; DOSBox to run it, and
+# Unicorn to run it in-process; dosfstools and mtools for a full floppy
+# image; zip, dpkg-dev, unzip, lintian and man-db to make and check the
+# packages.
 set -euo pipefail
 cd "$(dirname "$0")"
 build=${1:-build}

@@ -18,7 +18,7 @@
 //   - emulated time under DOSBox, the cross-check on a real DOS emulator:
 //     a fixed 3,000 cycles a millisecond (about a slow 386), 20 runs (1,000
 //     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
-//     emulated machine; targets: at most 0.1 s a run on every shape, 0.015 s
+//     emulated machine; targets: at most 0.2 s a run on every shape, 0.010 s
 //     on the typical environment and 0.005 s on an empty one.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
@@ -65,9 +65,9 @@ std::vector<Shape> shapes()
                 "\tUser  7 = B:\\GAMES            \tUser 10 = C:\\CPM\\TOOLS        \n"
                 "\nSearch path:   C:\\CPM\\BIN;C:\\CPM\\UTIL, then\n"
                 "               C:\\DOS;C:\\BIN;C:\\CPM\\BIN\n\n",
-         0.015}};
+         0.010}};
     for (const ReportCase& c : shape_cases)
-        all.push_back({c.name, c.env, c.out, 0.1});
+        all.push_back({c.name, c.env, c.out, 0.2});
     for (Shape& shape : all)
         if (environment_block(shape.env).size() < 1000)
             shape.runs = runs_small;

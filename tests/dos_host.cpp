@@ -55,12 +55,15 @@ void far_copy(char* to, FarString from, unsigned size)
 }
 
 // As machine.asm walks: each entry's first head_size bytes, or up to its
-// NUL, read one by one and compared with the head as they replace it; the
-// rest of a longer one scanned to its NUL.
-FarString next_entry(FarString* at, char* head, unsigned shortest)
+// NUL, read one by one and compared with the head of the entry remembered
+// entries before as they replace it; the rest of a longer one scanned to
+// its NUL.
+FarString next_entry(FarString* at, char* heads, unsigned shortest)
 {
     const char* p = bytes(*at);
     for (;;) {
+        heads[0] = char((heads[0] + head_size) % (remembered * head_size));
+        char* head = heads + 2 + heads[0];
         const char* entry = p;
         bool differs = false;
         unsigned n = 0;
@@ -79,9 +82,10 @@ FarString next_entry(FarString* at, char* head, unsigned shortest)
             *at = reinterpret_cast<FarString>(entry);
             return nullptr;
         }
-        if (length >= shortest && differs && std::memchr(head, '=', head_size)) {
+        const void* equals = std::memchr(head, '=', head_size);
+        if (length >= shortest && differs && equals) {
             *at = reinterpret_cast<FarString>(p);
-            return reinterpret_cast<FarString>(entry);
+            return reinterpret_cast<FarString>(entry + (static_cast<const char*>(equals) - head) + 1);
         }
     }
 }

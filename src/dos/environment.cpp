@@ -14,7 +14,7 @@ const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
 const char user_prefix[] = "USER";
-const char cpmpath_name[] = "CPMPATH";
+const char cpm_prefix[] = "CPM";
 const char path_name[] = "PATH";
 
 // The shortest entry that can hold a name with a slot: "PATH=".
@@ -26,7 +26,7 @@ const unsigned shortest_entry = sizeof path_name;
 // the first entry of its name has its value. Slot 0 holds the block once
 // the pass is made.
 FarString first_value[slots];
-char head[head_size];
+char heads[heads_size];
 
 // Whether text begins with name followed by the byte end.
 bool is(const char* text, const char* name, char end)
@@ -58,9 +58,13 @@ unsigned slot_of(const char* text, char end)
         user = user * 10 + units;
         return user <= max_user ? user : 0;
     }
-    if (text[0] == cpmpath_name[0] && is(text, cpmpath_name, end))
-        return cpmpath_slot;
-    return text[0] == path_name[0] && is(text, path_name, end) ? path_slot : 0;
+    // CPMPATH is CPM and PATH.
+    unsigned slot = path_slot;
+    if (text[0] == cpm_prefix[0] && text[1] == cpm_prefix[1] && text[2] == cpm_prefix[2]) {
+        text += sizeof cpm_prefix - 1;
+        slot = cpmpath_slot;
+    }
+    return is(text, path_name, end) ? slot : 0;
 }
 
 // The pass: for each slot, the value of the first entry whose name has it.
@@ -69,15 +73,12 @@ void read_first_values(FarString block)
 {
     FarString at = block;
     for (unsigned missing = slots - 1; missing != 0;) {
-        FarString entry = next_entry(&at, head, shortest_entry);
-        if (!entry)
+        FarString value = next_entry(&at, heads, shortest_entry);
+        if (!value)
             return;
-        unsigned slot = slot_of(head, '=');
+        unsigned slot = slot_of(last_head(heads), '=');
         if (slot != 0 && !first_value[slot]) {
-            unsigned name = 0;   // its length: the '=' is among the head's bytes
-            while (head[name] != '=')
-                ++name;
-            first_value[slot] = entry + name + 1;
+            first_value[slot] = value;
             --missing;
         }
     }
@@ -102,8 +103,8 @@ void forget_environment()
 {
     for (unsigned slot = 0; slot < slots; ++slot)
         first_value[slot] = nullptr;
-    for (unsigned i = 0; i < head_size; ++i)
-        head[i] = 0;
+    for (unsigned i = 0; i < heads_size; ++i)
+        heads[i] = 0;
 }
 
 // The first lookup makes the pass. What the report has printed so far

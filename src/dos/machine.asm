@@ -85,6 +85,7 @@ group DGROUP _TEXT CONST CONST2 _DATA _BSS _BSSEND
 ENVIRONMENT_SEGMENT equ 2ch     ; in the PSP
 WINDOW equ 8000h
 HEAD_SIZE equ 8                 ; head_size in machine.h
+REMEMBERED equ 4                ; remembered in machine.h
 
 ; ------------------------------------------------------------------------
 ; Start-up
@@ -299,14 +300,19 @@ far_copy:
         pop     si
         RETURN
 
-; FarString next_entry(FarString* at, char* head, unsigned shortest)
+; FarString next_entry(FarString* at, char* heads, unsigned shortest)
 ;
-; DS is lent to the environment's segment, for LODSB; ES:DI walks the head,
-; whose old bytes SCASB compares with the new ones as they are read, and AH
-; says whether any differed. LOOPNZ ends the head at the entry's NUL or
-; after HEAD_SIZE bytes; CX then tells how many it read. An entry with no
-; NUL in its head is passed to its end by REPNE SCASB, with ES lent too. BP
-; holds the most CX may be left with for an entry long enough.
+; heads: a byte with the offset of the last head among the REMEMBERED
+; that follow from heads + 2, a byte with the most CX may be left with (see
+; below) for an entry long enough, then the heads.
+;
+; DS is lent to the environment's segment, for LODSB. BX holds heads, BP
+; the offset of the head being read, DX at. Each entry's head goes over the
+; head of the entry REMEMBERED before it: ES:DI walks it, SCASB compares
+; its old bytes with the new ones as they are read, and AH says whether any
+; differed. LOOPNZ ends the head at the entry's NUL or after HEAD_SIZE
+; bytes; CX then tells how many it read. An entry with no NUL in its head
+; is passed to its end by REPNE SCASB, with ES lent too.
 next_entry:
         push    bx
         push    si
@@ -314,18 +320,27 @@ next_entry:
         push    bp
         push    es
         push    ds
-        mov     bx, ax
-        mov     bp, HEAD_SIZE - 1
-        sub     bp, cx
-        mov     si, [bx]
+        mov     bx, dx
+        mov     dx, ax
+        mov     al, HEAD_SIZE - 1
+        sub     al, cl
+        mov     [bx+1], al
+        mov     al, [bx]
+        cbw
+        mov     bp, ax
+        mov     di, dx
+        mov     si, [di]
         and     si, WINDOW - 1
         push    ds
         pop     es
         mov     ds, [ENVIRONMENT_SEGMENT]
 .entry:
-        mov     di, dx
-        mov     cx, HEAD_SIZE
+        add     bp, HEAD_SIZE
+        and     bp, (REMEMBERED - 1) * HEAD_SIZE
+        lea     di, [bp+2]
+        add     di, bx
         mov     ah, 0
+        mov     cx, HEAD_SIZE
 .head:
         lodsb
         scasb
@@ -338,14 +353,20 @@ next_entry:
         jnz     .long
         cmp     cx, HEAD_SIZE - 1
         je      .last           ; the empty entry that ends the block
-        cmp     cx, bp
+        cmp     cl, [es:bx+1]
         ja      .entry          ; too short
-        mov     di, si          ; the entry's start, kept in *at
+        mov     di, si          ; the entry's start
         sub     di, HEAD_SIZE
         add     di, cx
         jmp     .read
 .long:
         lea     di, [si-HEAD_SIZE]
+        lodsb                   ; a byte or two more are often all, and
+        test    al, al          ; cost less than lending ES for REPNE SCASB
+        jz      .read
+        lodsb
+        test    al, al
+        jz      .read
         push    di
         push    es
         push    ds
@@ -359,24 +380,32 @@ next_entry:
         pop     di
 .read:
         test    ah, ah
-        jz      .entry          ; the same head as the entry before
-        mov     [es:bx], di
-        mov     di, dx          ; a name that ends in the head: an '=' in it
+        jz      .entry          ; the same head as REMEMBERED entries before
+        push    di
+        lea     di, [bp+2]      ; a name that ends in the head: an '=' in it
+        add     di, bx
         mov     al, '='
         mov     cx, HEAD_SIZE
         repne   scasb
+        pop     ax
         jne     .entry
-        mov     ax, [es:bx]
+        sub     di, bx          ; the value: after that '='
+        sub     di, bp
+        dec     di
+        dec     di
+        add     ax, di
         or      ax, WINDOW
-        or      si, WINDOW
-        mov     [es:bx], si
+        or      si, WINDOW      ; *at: the entry after
         jmp     .return
 .last:
         dec     si              ; *at: the empty entry
         or      si, WINDOW
-        mov     [es:bx], si
         xor     ax, ax
 .return:
+        mov     di, dx
+        mov     [es:di], si
+        mov     cx, bp
+        mov     [es:bx], cl
         pop     ds
         pop     es
         pop     bp

@@ -65,16 +65,29 @@ unsigned span(FarString p, unsigned most, char stop);
 // Copies size bytes of from into the program's memory at to: REP MOVSB.
 void far_copy(char* to, FarString from, unsigned size);
 
-// The next entry of an environment block worth a look, from *at on, or
-// nullptr at the empty entry that ends the block; *at moves past the entry,
-// or to that empty one. Its
-// first bytes, up to head_size or to its NUL, are in head. Passed over on
-// the way: entries of fewer than shortest bytes before their NUL, and
-// those whose head is the head of the entry before them. head must hold
-// head_size bytes and keep them from one call to the next (all zero before
-// the first). Each byte of the block is read once.
+// The value of the next entry of an environment block worth a look, from
+// *at on, what follows the first '=' of its head; or nullptr at the empty
+// entry that ends the block. *at moves past the entry, or to that empty
+// one. Passed over on the way: entries of fewer than
+// shortest bytes before their NUL; those whose head, their first bytes up
+// to head_size or to their NUL, is the head of the entry remembered
+// entries before them (the same entry again, or a run that repeats every
+// two or four); and those with no '=' among the head_size bytes of their
+// head (past a short entry's NUL, bytes of earlier ones), whose names are
+// longer than a head holds. Each byte of the block is read once.
+//
+// heads, heads_size bytes, all zero before the first call and kept from
+// one call to the next, remembers the last entries' heads; last_head gives
+// the one of the entry returned.
 const unsigned head_size = 8;
-FarString next_entry(FarString* at, char* head, unsigned shortest);
+const unsigned remembered = 4;   // a power of two
+const unsigned heads_size = 2 + remembered * head_size;
+FarString next_entry(FarString* at, char* heads, unsigned shortest);
+
+inline const char* last_head(const char* heads)
+{
+    return heads + 2 + heads[0];
+}
 
 }  // extern "C"
 
