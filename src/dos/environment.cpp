@@ -41,7 +41,7 @@ bool is(const char* text, const char* name, char end)
 // equal to end. Reads text no further than the first byte that rules a
 // slot out, and never past its first 7 bytes. USER comes first, and is
 // looked at byte by byte: 32 of the report's 34 names begin with it, and
-// in the pass every entry of a few bytes may come here.
+// every entry the pass is handed comes here.
 unsigned slot_of(const char* text, char end)
 {
     if (text[0] == user_prefix[0] && text[1] == user_prefix[1] && text[2] == user_prefix[2] &&
@@ -68,7 +68,10 @@ unsigned slot_of(const char* text, char end)
 }
 
 // The pass: for each slot, the value of the first entry whose name has it.
-// It ends with the block, or as soon as every slot has its value.
+// It ends with the block, or as soon as every slot has its value. A name
+// with a slot is at most 7 bytes, so its '=' lies in the head the machine
+// hands over, and slot_of stops at the entry's NUL, before any byte of an
+// earlier entry that the head still holds past it.
 void read_first_values(FarString block)
 {
     FarString at = block;

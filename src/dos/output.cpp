@@ -22,8 +22,7 @@ const unsigned asked_bit = 0x01;
 // long as the buffer goes to DOS straight from where it lies. After the
 // first failure nothing more is written, so a file on a full disk keeps an
 // unbroken start of the report rather than pieces of it.
-const unsigned buffer_size = 128;
-char out_buffer[buffer_size];
+char out_buffer[128];
 unsigned out_used;
 bool out_failed;
 // 0 until DOS is asked; then the device and raw bits of what it said, and
@@ -37,7 +36,6 @@ void write_out(FarString text, unsigned size)
         out_failed = true;
 }
 
-
 // size bytes of a far string as they are, moved by the CPU's string
 // instructions: into the buffer, or into format_into's while it captures.
 void put(FarString text, unsigned size)
@@ -50,9 +48,9 @@ void put(FarString text, unsigned size)
         to = capture_at;
         capture_at += size;
     } else {
-        if (size > buffer_size - out_used) {
+        if (size > sizeof out_buffer - out_used) {
             flush_output();
-            if (size >= buffer_size) {
+            if (size >= sizeof out_buffer) {
                 write_out(text, size);
                 return;
             }
@@ -112,7 +110,6 @@ void write_text(FarString text, unsigned length)
         --length;
     }
 }
-
 
 void flush_output()
 {
