@@ -14,11 +14,12 @@
 // 8000h up, byte p - 8000h of the environment's segment (a window that
 // holds the 32,768 bytes a DOS environment can have, its last at FFFFh);
 // below 8000h, the program's own memory, all of which the start-up keeps
-// there, its stack included. A far string is only moved along within its
-// text (p + n), compared, and handed to the calls below: its bytes are
-// not the runtime's to read: a FarByte is an empty type, one byte long,
-// which nothing converts to a char, so *p does not compile. It costs
-// nothing: a pointer, passed as one.
+// there, its stack included. (On the host, tests/dos_host.cpp takes it for
+// a plain pointer.) A far string is only moved along within its text
+// (p + n), tested against nullptr, and handed to the calls below; its
+// bytes are not the runtime's to read. FarByte is an empty type, one byte
+// long, which nothing converts to a char, so *p does not compile. It
+// costs nothing: a pointer, passed as one.
 struct FarByte {
 };
 typedef const FarByte* FarString;
