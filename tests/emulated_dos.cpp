@@ -314,7 +314,6 @@ void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     m.now.size = size < sizeof m.now.bytes ? size : sizeof m.now.bytes;
     uc_mem_read(uc, address, m.now.bytes, m.now.size);
     m.now.cl = reg16(uc, UC_X86_REG_CX) & 0xff;
-    m.run->lowest_sp = std::min(m.run->lowest_sp, reg16(uc, UC_X86_REG_SP));
     if (m.setup->only_8086) {
         unsigned at = 0;
         while (at < m.now.size && prefix_8086(m.now.bytes[at]))

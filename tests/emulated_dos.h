@@ -44,7 +44,6 @@ struct DosRun {
     size_t reads_before_write = 0;   // bytes of the environment read before the first write
     size_t reads_after_write = 0;
     uint64_t clocks_8088 = 0;    // only_8086 runs alone
-    unsigned lowest_sp = 0xffff; // the deepest the stack went
 };
 
 DosRun run_com(const std::string& program, const DosSetup& setup);
