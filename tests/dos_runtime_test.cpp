@@ -1,6 +1,6 @@
 // The DOS layer's runtime built for the host: its formatter against the
 // host's snprintf, its environment scan and lookup against a reference scan,
-// and its text-mode output against a disk that fills up or fails.
+// and its text-mode output against disks that fill up or fail.
 #include "cases.h"
 #include "dos_host.h"
 #include "runtime.h"
@@ -115,29 +115,25 @@ class Scan : public testing::TestWithParam<ScanCase> {};
 TEST_P(Scan, MatchesTheReferenceScan)
 {
     const ScanCase& c = GetParam();
-    EXPECT_EQ(for_report(find_entry(as_far(c.block.data()), c.lookup)), reference_value(c.block, c.lookup));
+    EXPECT_EQ(find_entry(c.block.data(), c.lookup), reference_value(c.block, c.lookup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, testing::ValuesIn(scan_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // lookup() answers from one pass over the block: for each name the report
-// asks for, and for one other, it must agree with the reference scan, and
-// no byte of the block may be read twice.
+// asks for, and for one other, it must agree with the reference scan.
 void expect_lookups_like_the_reference(const std::string& block, const std::string& other)
 {
     forget_environment();
     host_disk.environment = block;
-    host_disk.environment_reads = 0;
+    const std::string& placed = host_disk.environment;
     std::vector<std::string> names;
     for (int user = 1; user <= 32; ++user)
         names.push_back("USER" + std::to_string(user));
-    names.insert(names.end(), {"CPMPATH", "PATH"});
+    names.insert(names.end(), {"CPMPATH", "PATH", other});
     for (const std::string& name : names)
-        EXPECT_EQ(lookup(name.c_str()), reference_value(block, name)) << name;
-    EXPECT_LE(host_disk.environment_reads, block.size()) << "a byte of the block read twice";
-    EXPECT_EQ(lookup(other.c_str()), reference_value(block, other)) << other;
-    host_disk.environment = {};
+        EXPECT_EQ(lookup(name.c_str()), reference_value(placed, name)) << name;
 }
 
 TEST_P(Scan, LookupAgreesWithTheReferenceScan)
@@ -164,16 +160,13 @@ TEST(Lookup, ReadsAFullDosBlockToItsLastByte)
     ASSERT_EQ(block.size(), 32768u);
     ASSERT_EQ(block.compare(block.size() - 7, 7, std::string("lastx\0\0", 7)), 0);
     expect_lookups_like_the_reference(block, "F0001");
-    forget_environment();
-    host_disk.environment = block;
     EXPECT_STREQ(lookup("USER32"), "lastx");
-    host_disk.environment = {};
 }
 
-TEST(Lookup, WithoutAnEnvironmentFindsNothing)
+TEST(Lookup, InAnEmptyBlockFindsNothing)
 {
     forget_environment();
-    host_disk.environment = {};
+    host_disk.environment = std::string(1, '\0');
     EXPECT_EQ(lookup("PATH"), nullptr);
     EXPECT_EQ(lookup("OTHER"), nullptr);
 }
@@ -186,10 +179,18 @@ constexpr int file = 0;
 constexpr int cooked_console = 0x80d3;   // a character device, bit 5 (raw) clear
 constexpr int raw_console = 0x80f3;
 
+// What takes the writes to handle 1.
+enum class Disk {
+    Endless,
+    WritesWhatFits,    // of a write that does not fit, what fits (FreeDOS)
+    WholeWritesOnly,   // of a write that does not fit, nothing (MS-DOS 2.00 and 4.00)
+    Broken,            // every write fails with an error
+};
+
 struct OutputCase {
     const char* name;
+    Disk disk;
     long room;
-    bool broken;
     std::string handle1;
     std::string handle2;
     int status;
@@ -209,34 +210,40 @@ std::string repeat(const std::string& text, int times)
 
 const std::string long_line = std::string(300, 'x') + "\n";
 const std::string long_line_crlf = std::string(300, 'x') + "\r\n";
+const std::string report = "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n";   // 312 bytes
 
 const OutputCase output_cases[] = {
-    // Text gathers in the 128-byte buffer; a stretch as long as the buffer
-    // goes out in a write of its own, after what the buffer holds.
-    {"LineEndsBecomeCrLf", -1, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "10 300 2 "},
-    {"ShortLinesFillTheBuffer", -1, false,
-     "a\r\n\r\nb\t" + repeat("y\r\n", 60) + "\r\n" + long_line_crlf, "", 0, "128 61 300 2 ", file,
-     repeat("y\n", 60)},
-    {"DiskExactlyBigEnough", 312, false, "a\r\n\r\nb\tc\r\n" + long_line_crlf, "", 0, "10 300 2 "},
-    {"DiskFullAfterSomeBytes", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
-     "ORVIK: write error\r\n", 1, "10 300 "},
-    {"DiskFullInTheLastWrite", 311, false, "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r",
-     "ORVIK: write error\r\n", 1, "10 300 2 "},
-    {"DiskFullFromTheStart", 0, false, "", "ORVIK: write error\r\n", 1, "10 "},
-    {"WriteFails", -1, true, "", "ORVIK: write error\r\n", 1, "10 "},
+    // The whole text in one write, each LF as CR LF.
+    {"LineEndsBecomeCrLf", Disk::Endless, 0, report, "", 0, "312 "},
+    // More than the buffer holds goes out in writes of 320 bytes or more.
+    {"LongTextInFewWrites", Disk::Endless, 0,
+     "a\r\n\r\nb\t" + repeat("y\r\n", 60) + "\r\n" + std::string(300, 'x') + "\r\n", "", 0,
+     "349 142 ", file, repeat("y\n", 60)},
+    // A disk that fills up keeps every byte of the report that fits, on
+    // either kind of kernel: the rest is tried in halves down to one byte.
+    {"DiskExactlyBigEnough", Disk::WholeWritesOnly, 312, report, "", 0, "312 "},
+    {"DiskFullAfterSomeBytes", Disk::WritesWhatFits, 100, report.substr(0, 100),
+     "ORVIK: write error\r\n", 1, "312 156 78 39 19 9 4 2 1 "},
+    {"DiskFullAfterSomeBytesWholeWrites", Disk::WholeWritesOnly, 100, report.substr(0, 100),
+     "ORVIK: write error\r\n", 1, "312 156 78 78 39 19 19 9 4 2 2 1 1 "},
+    {"DiskFullInTheLastByte", Disk::WritesWhatFits, 311, report.substr(0, 311),
+     "ORVIK: write error\r\n", 1, "312 1 "},
+    {"DiskFullInTheLastByteWholeWrites", Disk::WholeWritesOnly, 311, report.substr(0, 311),
+     "ORVIK: write error\r\n", 1, "312 156 156 78 78 39 39 19 19 1 "},
+    {"DiskFullFromTheStart", Disk::WholeWritesOnly, 0, "", "ORVIK: write error\r\n", 1,
+     "312 156 78 39 19 9 4 2 1 "},
+    // An error from DOS stops the output at once.
+    {"WriteFails", Disk::Broken, 0, "", "ORVIK: write error\r\n", 1, "312 "},
     // A cooked console would stop at a Ctrl-Z and never show it, so it gets
     // none; a raw one and a file take it like any byte.
-    {"ConsoleGetsNoCtrlZ", -1, false, "a\r\n\r\nb\tcd\r\n" + long_line_crlf, "", 0,
-     "11 300 2 ", cooked_console, "c\x1a" "d", 1},
-    {"ConsoleGetsNoCtrlZAtAll", -1, false, "a\r\n\r\nb\t\r\n" + long_line_crlf, "", 0,
-     "9 300 2 ", cooked_console, "\x1a\x1a", 1},
-    {"RawConsoleGetsCtrlZ", -1, false, "a\r\n\r\nb\tc\x1a" "d\r\n" + long_line_crlf, "", 0,
-     "12 300 2 ", raw_console, "c\x1a" "d", 1},
-    {"ConsoleThatFails", 100, false, "a\r\n\r\nb\tc\r\n" + std::string(90, 'x'),
-     "ORVIK: write error\r\n", 1, "10 300 ", cooked_console},
-    // A file on a disk that fills up right before a Ctrl-Z.
-    {"FileFullRightBeforeCtrlZ", 7, false, "a\r\n\r\nb\t", "ORVIK: write error\r\n", 1,
-     "10 ", file, "\x1a", 1},
+    {"ConsoleGetsNoCtrlZ", Disk::Endless, 0, "a\r\n\r\nb\tcd\r\n" + long_line_crlf, "", 0, "313 ",
+     cooked_console, "c\x1a" "d", 1},
+    {"ConsoleGetsNoCtrlZAtAll", Disk::Endless, 0, "a\r\n\r\nb\t\r\n" + long_line_crlf, "", 0,
+     "311 ", cooked_console, "\x1a\x1a", 1},
+    {"RawConsoleGetsCtrlZ", Disk::Endless, 0, "a\r\n\r\nb\tc\x1a" "d\r\n" + long_line_crlf, "", 0,
+     "314 ", raw_console, "c\x1a" "d", 1},
+    {"FileGetsCtrlZ", Disk::Endless, 0, "a\r\n\r\nb\t\x1a\r\n" + long_line_crlf, "", 0, "312 ",
+     file, "\x1a", 1},
 };
 
 class Output : public testing::TestWithParam<OutputCase> {};
@@ -250,8 +257,9 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);
-        host_disk.room = c.room;
-        host_disk.broken = c.broken;
+        host_disk.room = c.disk == Disk::Endless || c.disk == Disk::Broken ? -1 : c.room;
+        host_disk.whole_writes = c.disk == Disk::WholeWritesOnly;
+        host_disk.broken = c.disk == Disk::Broken;
         host_disk.device_info = c.device_info;
         print("a\n\nb\t%s\n", c.value.c_str());
         print("%s", long_line.c_str());
@@ -289,25 +297,6 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Printing reads a value from the environment a few times a byte (its end,
-// its LFs, its Ctrl-Zs, the copy), however many Ctrl-Zs come before an LF:
-// a scan for the LF again after each would read 8,000 bytes 4,000 times.
-TEST(Printing, ReadsAValueAFewTimesAByteWhateverItHolds)
-{
-    EXPECT_EXIT(
-        {
-            const std::string value = repeat("a\x1a", 4000) + "\n" + repeat("\x1a", 100);
-            const std::string block = environment_block({"V=" + value});
-            host_disk.environment = block;
-            host_disk.environment_reads = 0;
-            print("%s", block.data() + 2);
-            end_output();
-            bool bytes_right = host_disk.handle1 == repeat("a\x1a", 4000) + "\r\n" + repeat("\x1a", 100);
-            std::exit(!bytes_right ? 2 : host_disk.environment_reads > 4 * value.size() ? 3 : 0);
-        },
-        testing::ExitedWithCode(0), "");
-}
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }

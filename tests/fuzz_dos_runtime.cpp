@@ -135,20 +135,14 @@ void check_scan(Input& in)
         block += body;
     block += std::string(2, '\0');   // a block always ends with an empty entry
 
-    expect_found("find_entry", block, name, for_report(find_entry(as_far(block.c_str()), name.c_str())));
+    expect_found("find_entry", block, name, find_entry(block.c_str(), name.c_str()));
 
     forget_environment();
     host_disk.environment = block;
-    host_disk.environment_reads = 0;
+    const std::string& placed = host_disk.environment;
     for (const char* wanted : {"USER1", "USER10", "USER32", "CPMPATH", "PATH"})
-        expect_found("lookup", block, wanted, lookup(wanted));
-    if (host_disk.environment_reads > block.size()) {
-        std::fprintf(stderr, "lookup read %zu bytes of a %zu-byte block\n",
-                     host_disk.environment_reads, block.size());
-        std::abort();
-    }
-    expect_found("lookup", block, name, lookup(name.c_str()));
-    host_disk.environment = {};
+        expect_found("lookup", placed, wanted, lookup(wanted));
+    expect_found("lookup", placed, name, lookup(name.c_str()));
 }
 
 // print to a file: snprintf's text with each LF as CR LF, however the value

@@ -117,9 +117,8 @@ TEST(Dos1, SaysWhatItNeedsAndEnds)
     EXPECT_EQ(run.calls, "\x30\x09");
 }
 
-// The banner goes out once the pass over the environment is done; DOS is
-// asked once what handle 1 is, when a Ctrl-Z comes; the rest of the report
-// goes out in one write.
+// DOS is asked once what handle 1 is, when a Ctrl-Z comes; the report goes
+// out in one write.
 TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
 {
     DosSetup setup = setup_for({"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"});
@@ -129,26 +128,47 @@ TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
                BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
                            "\r\nSearch path is C:\\\r\n",
                "", 0);
-    EXPECT_EQ(run.calls, "\x30\x40\x44\x40\x4c");
+    EXPECT_EQ(run.calls, "\x30\x44\x40\x4c");
 }
 
 // With less than 64 KiB, DOS starts a .COM with SP at the top of what it
-// got, and the program must touch nothing above: 4 KiB is enough for
-// ORVIK, 3 KiB is not.
-TEST(ShortMemory, FourKilobytesAreEnough)
+// got, and the program must touch nothing above. ORVIK needs about 4 KiB
+// and room for its copy of the environment; without it, it says so and
+// writes nothing else.
+struct MemoryCase {
+    const char* name;
+    unsigned sp;
+    std::vector<std::string> env;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string long_path = "PATH=" + std::string(2000, 'p');
+
+const MemoryCase memory_cases[] = {
+    {"FourKilobytesForAnEmptyEnvironment", 0x0ffe, {}, BANNER_CRLF "No user number mapping defined."
+     "\r\n\r\nNo file search path.\r\n", "", 0},
+    {"FourKilobytesAndABlockThatDoesNotFit", 0x0ffe, {long_path}, "", "ORVIK: not enough memory\r\n", 1},
+    {"EightKilobytesAndThatBlock", 0x1ffe, {long_path},
+     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + long_path.substr(5) + "\r\n",
+     "", 0},
+};
+
+class ShortMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(ShortMemory, RunsOrSaysSo)
 {
-    DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
-    setup.sp = 0x0ffe;
-    expect_run(run_com(program, setup),
-               BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", 0);
+    const MemoryCase& c = GetParam();
+    DosSetup setup = setup_for(c.env);
+    setup.sp = c.sp;
+    expect_run(run_com(program, setup), c.out, c.err, c.status);
 }
 
-TEST(ShortMemory, ThreeAreNot)
-{
-    DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
-    setup.sp = 0x0bfe;
-    expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The clock estimate on loops assembled by hand, each ended by INT 20h (71
 // clocks on an 8088), against the sums worked out from Intel's table.

@@ -17,16 +17,12 @@ const char user_prefix[] = "USER";
 const char cpm_prefix[] = "CPM";
 const char path_name[] = "PATH";
 
-// The shortest entry that can hold a name with a slot: "PATH=".
-const unsigned shortest_entry = sizeof path_name;
-
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
-// So the first lookup reads the block once and keeps, for each slot, where
-// the first entry of its name has its value. Slot 0 holds the block once
-// the pass is made.
-FarString first_value[slots];
-char heads[heads_size];
+// So the first lookup reads the block once and keeps, for each slot, the
+// value of the first entry of its name.
+const char* first_value[slots];
+const char* block;
 
 // Whether text begins with name followed by the byte end.
 bool is(const char* text, const char* name, char end)
@@ -39,9 +35,8 @@ bool is(const char* text, const char* name, char end)
 
 // The slot of the name at the start of text, which ends at the first byte
 // equal to end. Reads text no further than the first byte that rules a
-// slot out, and never past its first 7 bytes. USER comes first, and is
-// looked at byte by byte: 32 of the report's 34 names begin with it, and
-// every entry the pass is handed comes here.
+// slot out, and never past its first 7 bytes, nor past a NUL. USER comes
+// first: 32 of the report's 34 names begin with it.
 unsigned slot_of(const char* text, char end)
 {
     if (text[0] == user_prefix[0] && text[1] == user_prefix[1] && text[2] == user_prefix[2] &&
@@ -67,36 +62,44 @@ unsigned slot_of(const char* text, char end)
     return is(text, path_name, end) ? slot : 0;
 }
 
-// The pass: for each slot, the value of the first entry whose name has it.
-// It ends with the block, or as soon as every slot has its value. A name
-// with a slot is at most 7 bytes, so its '=' lies in the head the machine
-// hands over, and slot_of stops at the entry's NUL, before any byte of an
-// earlier entry that the head still holds past it.
-void read_first_values(FarString block)
+// The entry after the one at entry. Most entries are short, and a few bytes
+// looked at here cost less than the call of the string scan; the rest of
+// a longer one is passed by the scan, a step a byte.
+const char* past(const char* entry)
 {
-    FarString at = block;
-    for (unsigned missing = slots - 1; missing != 0;) {
-        FarString value = next_entry(&at, heads, shortest_entry);
-        if (!value)
-            return;
-        unsigned slot = slot_of(last_head(heads), '=');
+    for (unsigned n = 0; n != 8; ++n)
+        if (*entry++ == '\0')
+            return entry;
+    return entry + span(entry, 0xffff, '\0') + 1;
+}
+
+// The pass: for each slot, the value of the first entry whose name has it.
+// It ends with the block, or as soon as every slot has its value. Every
+// entry costs the same few steps and its bytes, whatever its name, so the
+// pass costs at most a fixed number of steps a byte of the block.
+void read_first_values()
+{
+    unsigned missing = slots - 1;
+    for (const char* entry = block; *entry != '\0'; entry = past(entry)) {
+        unsigned slot = slot_of(entry, '=');
         if (slot != 0 && !first_value[slot]) {
-            first_value[slot] = value;
-            --missing;
+            first_value[slot] = entry + span(entry, 0xffff, '=') + 1;
+            if (--missing == 0)
+                return;
         }
     }
 }
 
 }  // namespace
 
-FarString find_entry(FarString block, const char* name)
+const char* find_entry(const char* entries, const char* name)
 {
-    for (FarString entry = block; peek(entry); entry += span(entry, 0xffff, '\0') + 1) {
-        FarString p = entry;
+    for (const char* entry = entries; *entry != '\0'; entry = past(entry)) {
+        const char* p = entry;
         const char* n = name;
-        for (; *n && peek(p) == *n; ++n)
+        for (; *n && *p == *n; ++n)
             ++p;
-        if (!*n && peek(p) == '=')
+        if (!*n && *p == '=')
             return p + 1;
     }
     return nullptr;
@@ -106,26 +109,17 @@ void forget_environment()
 {
     for (unsigned slot = 0; slot < slots; ++slot)
         first_value[slot] = nullptr;
-    for (unsigned i = 0; i < heads_size; ++i)
-        heads[i] = 0;
+    block = nullptr;
 }
 
-// The first lookup makes the pass. What the report has printed so far
-// goes out once it is done: the pass is a run's one long step, and its
-// reads of the block are all that come before the first write. A name
-// without a slot, which no entry the pass kept can have, gets the plain
-// scan.
+// The first lookup makes the pass. A name without a slot, which no entry
+// the pass kept can have, gets the plain scan.
 const char* lookup(const char* name)
 {
-    FarString block = first_value[0];
     if (!block) {
         block = dos_environment();
-        if (!block)
-            return nullptr;
-        first_value[0] = block;
-        read_first_values(block);
-        flush_output();
+        read_first_values();
     }
     unsigned slot = slot_of(name, '\0');
-    return for_report(slot != 0 ? first_value[slot] : find_entry(block, name));
+    return slot != 0 ? first_value[slot] : find_entry(block, name);
 }

@@ -1,6 +1,5 @@
-// Standard output in text mode, through a small buffer: the one place a line
-// end becomes CR LF, and where a failed write is noticed and reported. It
-// also lends the formatter to format_into, by capturing what it writes.
+// Standard output in text mode, through a buffer: the one place a line end
+// becomes CR LF, and where a failed write is noticed and reported.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -11,54 +10,53 @@ const int standard_output = 1;
 const int standard_error = 2;
 const char write_error[] = "ORVIK: write error\r\n";
 const char ctrl_z = '\x1a';
-const char crlf[] = "\r\n";
-const char blank[] = " ";
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 const unsigned asked_bit = 0x01;
 
-// What is written goes out a buffer at a time; a stretch that does not fit
-// in what is left of it is written after what the buffer holds, and one as
-// long as the buffer goes to DOS straight from where it lies. After the
-// first failure nothing more is written, so a file on a full disk keeps an
-// unbroken start of the report rather than pieces of it.
-char out_buffer[128];
+// What is written gathers in the buffer until flush_at bytes or more wait,
+// and goes out in one write: a typical report in one. Text goes in piece
+// bytes at a time, which take at most twice as many (an LF becomes CR LF),
+// so the copy checks no room as it goes. After a failure nothing more is
+// written, so a file on a full disk keeps an unbroken start of the report.
+const unsigned flush_at = 320;
+const unsigned piece = 32;
+char out_buffer[flush_at + 2 * piece];
 unsigned out_used;
 bool out_failed;
 // 0 until DOS is asked; then the device and raw bits of what it said, and
 // asked_bit so that it is never 0 again.
 unsigned char out_kind;
 
-// size bytes of a far string, unless a write has failed already.
-void write_out(FarString text, unsigned size)
+// A write that DOS takes in part without an error means a full disk. Some
+// kernels write what fits (FreeDOS), others nothing of a write that does
+// not fit whole (MS-DOS 2.00 and 4.00, DR-DOS): so the rest goes again in
+// halves, each as often as it fits, until not even one byte does. That is
+// at most two writes for each halving: for a full buffer, 19.
+void write_out(const char* data, unsigned size)
 {
-    if (size != 0 && !out_failed && dos_write(standard_output, text, size) != int(size))
-        out_failed = true;
+    unsigned chunk = size;
+    while (size != 0 && !out_failed) {
+        if (chunk > size)
+            chunk = size;
+        int written = dos_write(standard_output, data, chunk);
+        if (written < 0) {
+            out_failed = true;
+            return;
+        }
+        data += written;
+        size -= unsigned(written);
+        if (unsigned(written) != chunk) {
+            out_failed = chunk == 1;
+            chunk /= 2;
+        }
+    }
 }
 
-// size bytes of a far string as they are, moved by the CPU's string
-// instructions: into the buffer, or into format_into's while it captures.
-void put(FarString text, unsigned size)
+void flush_output()
 {
-    char* to;
-    if (capture_at) {
-        unsigned room = unsigned(capture_end - capture_at);
-        if (size > room)
-            size = room;
-        to = capture_at;
-        capture_at += size;
-    } else {
-        if (size > sizeof out_buffer - out_used) {
-            flush_output();
-            if (size >= sizeof out_buffer) {
-                write_out(text, size);
-                return;
-            }
-        }
-        to = out_buffer + out_used;
-        out_used += size;
-    }
-    far_copy(to, text, size);
+    write_out(out_buffer, out_used);
+    out_used = 0;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -74,53 +72,49 @@ bool to_cooked_device()
     return out_kind == (device_bit | asked_bit);
 }
 
-}  // namespace
-
-char* capture_at;
-char* capture_end;
-
-// The CPU's string scan finds each LF, then each Ctrl-Z before it, and the
-// stretches between them go out whole: a value of 32,000 bytes costs a few
-// string instructions and one write. Each byte is scanned once for each.
-void write_text(FarString text, unsigned length)
+// How many of length bytes go in next, once the buffer has room for them.
+unsigned room_for(unsigned length)
 {
-    if (capture_at) {
-        put(text, length);
-        return;
-    }
-    for (;;) {
-        unsigned line = span(text, length, '\n');   // up to the next LF, or all
-        length -= line;
-        while (line != 0) {
-            unsigned plain = span(text, line, ctrl_z);
-            put(text, plain);
-            text += plain;
-            line -= plain;
-            if (line != 0) {   // at a Ctrl-Z
-                if (!to_cooked_device())
-                    put(text, 1);
-                ++text;
-                --line;
-            }
-        }
-        if (length == 0)
-            return;
-        put(as_far(crlf), 2);
-        ++text;
-        --length;
-    }
+    if (out_used >= flush_at)
+        flush_output();
+    return length < piece ? length : piece;
 }
 
-void flush_output()
+}  // namespace
+
+// Byte by byte, at the same few steps for each byte whatever it is: one
+// compare lets the ordinary ones through, so LFs and Ctrl-Zs cost hardly
+// more than letters.
+void write_text(const char* text, unsigned length)
 {
-    write_out(as_far(out_buffer), out_used);
-    out_used = 0;
+    while (length != 0) {
+        unsigned n = room_for(length);
+        length -= n;
+        char* to = out_buffer + out_used;
+        for (; n != 0; --n) {
+            char c = *text++;
+            if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(ctrl_z)) {
+                if (c == '\n')
+                    *to++ = '\r';
+                else if (c == ctrl_z && to_cooked_device())
+                    continue;
+            }
+            *to++ = c;
+        }
+        out_used = unsigned(to - out_buffer);
+    }
 }
 
 void write_blanks(unsigned count)
 {
-    for (; count != 0; --count)
-        put(as_far(blank), 1);
+    while (count != 0) {
+        unsigned n = room_for(count);
+        count -= n;
+        char* to = out_buffer + out_used;
+        out_used += n;
+        for (; n != 0; --n)
+            *to++ = ' ';
+    }
 }
 
 int end_output()
@@ -128,7 +122,7 @@ int end_output()
     flush_output();
     if (!out_failed)
         return 0;
-    dos_write(standard_error, as_far(write_error), sizeof write_error - 1);
+    dos_write(standard_error, write_error, sizeof write_error - 1);
     return 1;
 }
 

@@ -13,17 +13,17 @@
 //     standard output as a console in cooked mode; 'S' a lowered stack, as
 //     DOS 2 and later start a .COM when less than 64 KiB is free (SP at the
 //     top of the block they got, where DOSBox always gives FFFEh); 'T' the
-//     child run over and over, timed;
+//     child run over and over, timed; 'C' the same, to a console as 'Z';
 //   - four hex digits: the child's starting SP in mode 'S', the number of
-//     runs in mode 'T' (0000 for 20);
+//     runs in modes 'T' and 'C' (0000 for 20);
 //   - the command tail, ended by a NUL;
 //   - the environment block itself (entries ended by a NUL, then one more),
 //     up to 32 KiB, the most a DOS environment holds. A larger one is not
 //     cut short: the launcher says so and ends with exit code 2.
 // In modes '1' and 'Z' every INT 21h function the child calls is recorded,
-// one byte each (AH), in NAME.FN. In mode 'T' NAME.TK gets the BIOS clock
-// ticks (18.2 a second of the emulated machine's own time) that the runs
-// took, so a figure does not depend on how busy the host is.
+// one byte each (AH), in NAME.FN. In modes 'T' and 'C' NAME.TK gets the
+// BIOS clock ticks (18.2 a second of the emulated machine's own time) that
+// the runs took, so a figure does not depend on how busy the host is.
 #include "machine.h"
 #include "runtime.h"
 #include "platform.h"
@@ -43,7 +43,7 @@ struct [[gnu::packed]] ExecParams {
 };
 [[gnu::used]] ExecParams launch_params;
 [[gnu::used]] extern const char launch_program[] = "ORVIK.COM";
-[[gnu::used]] char hook_mode;        // the mode byte; '1' and 'Z' hook INT 21h
+[[gnu::used]] char hook_mode;        // the mode byte; '1', 'Z' and 'C' hook INT 21h
 [[gnu::used]] uint16_t child_sp;     // 0 for the SP DOS chose
 [[gnu::used]] uint8_t called[64];    // AH of each INT 21h call the child made
 [[gnu::used]] uint16_t called_count;
@@ -87,6 +87,8 @@ run_child:
     movw    $.Lchild_ended, %es:0x0a       # the PSP's termination address
     movw    %bx, %es:0x0c
     cmpb    $'1', hook_mode
+    je      .Lhook
+    cmpb    $'C', hook_mode
     je      .Lhook
     cmpb    $'Z', hook_mode
     jne     .Lstart
@@ -252,8 +254,8 @@ uint8_t psp_byte(uint16_t offset)
     return b;
 }
 
-// Above the stack (see gcc.ld): only DOS reads it, by its segment.
-[[gnu::section(".lastbss")]] alignas(16) char environment[32768];
+// The child's environment block: DOS takes it by its segment.
+alignas(16) char environment[32768];
 char header[6];
 char tail[128];
 char base[9];
@@ -341,7 +343,8 @@ int main()
     hook_mode = header[1];
     if (hook_mode == 'S')
         child_sp = from_hex(header + 2);
-    uint16_t runs = hook_mode == 'T' ? from_hex(header + 2) : 0;
+    const bool timed = hook_mode == 'T' || hook_mode == 'C';
+    uint16_t runs = timed ? from_hex(header + 2) : 0;
     if (runs == 0)
         runs = 20;
     // The tail a byte at a time, up to its NUL: DOS has room for 126.
@@ -376,7 +379,7 @@ int main()
     launch_params = {uint16_t(cs + near(environment) / 16), near(tail), cs, 0x5c, cs, 0x6c, cs,
                      0, 0, 0, 0};
     int code = -1;
-    if (hook_mode == 'T') {
+    if (timed) {
         uint16_t start = bios_ticks();
         for (uint16_t run = 0; run < runs; ++run)
             code = run_child();
