@@ -289,6 +289,8 @@ void count_clocks(Machine& m, uint64_t next)
     else
         clocks += t.clocks;
     m.run->clocks_8088 += clocks;
+    if (m.setup->profile)
+        m.run->clocks_at[(i.address - program_base) & 0xffff] += clocks;
 }
 
 bool repeated_string(const Running& i)
@@ -304,6 +306,7 @@ bool repeated_string(const Running& i)
 void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
+    ++m.run->steps;
     // A repeated string instruction comes back here for each repetition.
     if (address == m.now.address && repeated_string(m.now))
         return;
@@ -380,7 +383,7 @@ void write(Machine& m)
         return;
     } else {
         if (m.setup->out == Stdout::File && written > m.disk_room)
-            written = m.disk_room;
+            written = m.setup->whole_writes_only ? 0 : m.disk_room;
         if (m.setup->out == Stdout::CookedConsole)
             written = std::min(written, bytes.find('\x1a'));
         m.run->out += bytes.substr(0, written);
@@ -490,6 +493,8 @@ DosRun run_com(const std::string& program, const DosSetup& setup)
         return run;
     }
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
+    if (setup.profile)
+        run.clocks_at.assign(0x10000, 0);
 
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc) != UC_ERR_OK) {
         run.fault = "Unicorn cannot start";

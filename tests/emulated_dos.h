@@ -4,13 +4,15 @@
 // as DOS answers them. Anything else the program does fails the run: any
 // other interrupt or function, a read or write outside its own memory and
 // its environment, running past a step limit, and in the 8086 build any
-// instruction an 8086 lacks. Each run is counted exactly: instructions,
-// bytes of the environment read, and an estimate of an 8088's clocks.
+// instruction an 8086 lacks. Each run is counted exactly: instructions and
+// steps, bytes of the environment read, and an estimate of an 8088's
+// clocks, in all and by address.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Where handle 1, standard output, goes.
 enum class Stdout {
@@ -27,10 +29,14 @@ struct DosSetup {
     unsigned dos_minor = 0;
     Stdout out = Stdout::File;
     size_t disk_room = SIZE_MAX;
+    // What a file's disk does with a write that does not fit: writes what
+    // fits (FreeDOS), or nothing of it (MS-DOS 2.00 and 4.00, DR-DOS).
+    bool whole_writes_only = false;
     // SP at the start: FFFEh when DOS has 64 KiB to give, lower when memory
     // is short. The program owns its segment up to SP + 2 and no further.
     unsigned sp = 0xfffe;
     bool only_8086 = false;    // fail at an instruction an 8086 lacks, count 8088 clocks
+    bool profile = false;      // with only_8086: the clocks by address, in clocks_at
     uint64_t step_limit = 20000000;
 };
 
@@ -41,9 +47,11 @@ struct DosRun {
     std::string calls;           // the INT 21h functions called, AH for each
     std::string fault;           // why the run failed; empty for a clean end
     uint64_t instructions = 0;   // a REP string instruction counts once
+    uint64_t steps = 0;          // the same, each repetition of one counted
     size_t reads_before_write = 0;   // bytes of the environment read before the first write
     size_t reads_after_write = 0;
     uint64_t clocks_8088 = 0;    // only_8086 runs alone
+    std::vector<uint64_t> clocks_at;   // profile runs: the clocks of each offset in the program's segment
 };
 
 DosRun run_com(const std::string& program, const DosSetup& setup);

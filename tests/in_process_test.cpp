@@ -72,8 +72,8 @@ const std::string report_of_1000 =
 const OutputCase output_cases[] = {
     {"StandardOutputClosed", Stdout::Closed, 0, {"USER1=A:", "PATH=C:\\"}, "",
      "ORVIK: write error\r\n", 1},
-    // A disk that fills up keeps an unbroken start of the report: 1,024 of
-    // its 1,112 bytes; and one with room for all of it to the byte.
+    // A disk that fills up keeps every byte of the report that fits: 1,024
+    // of its 1,112 bytes; and one with room for all of it to the byte.
     {"DiskFillsUp", Stdout::File, 1024, {"PATH=" + std::string(1000, 'x')},
      report_of_1000.substr(0, 1024), "ORVIK: write error\r\n", 1},
     {"DiskFullToTheByte", Stdout::File, report_of_1000.size(), {"PATH=" + std::string(1000, 'x')},
@@ -93,13 +93,19 @@ const OutputCase output_cases[] = {
 
 class Output : public testing::TestWithParam<OutputCase> {};
 
+// A file's rows hold on both kinds of disk: one that takes what fits of a
+// write too large for it, and one that takes nothing of it.
 TEST_P(Output, GoesWhereDosTakesIt)
 {
     const OutputCase& c = GetParam();
     DosSetup setup = setup_for(c.env);
     setup.out = c.to;
     setup.disk_room = c.disk_room;
-    expect_run(run_com(program, setup), c.out, c.err, c.status);
+    for (bool whole_writes_only : {false, true}) {
+        SCOPED_TRACE(whole_writes_only ? "whole writes only" : "what fits");
+        setup.whole_writes_only = whole_writes_only;
+        expect_run(run_com(program, setup), c.out, c.err, c.status);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Output, testing::ValuesIn(output_cases),
