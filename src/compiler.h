@@ -5,6 +5,13 @@
 #pragma once
 
 #if defined(__WATCOMC__)
+// Any function may change AX, BX, CX, DX and ES, as under g++'s convention:
+// Open Watcom's own keeps all but AX, and an 8088 spends 27 clocks on each
+// register a function saves and restores. (Its headers come first: the
+// default reaches their declarations too, and they do not take it.)
+#include <stdarg.h>
+#include <stddef.h>
+#pragma aux default __modify [__ax __bx __cx __dx __es]
 #define ORVIK_NORETURN __declspec(noreturn)
 #define ORVIK_PRINTF(format_index, first_argument)
 // Its nullptr works in some places only, and only with -zastd=c++0x.

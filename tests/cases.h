@@ -2,6 +2,7 @@
 // arguments, and what the program must write, with "\n" for each line end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,70 @@ inline const std::vector<std::string> all_32_short = {
 
 // Shapes of an environment of 32,000 bytes that are slow to read for one
 // design of lookup or another: floods of short entries that begin like the
-// report's names, near misses, everything at the start, one long value.
+// report's names, near misses, entries that all differ, everything at the
+// start, one long value, values made of the bytes output treats apart.
 // The DOS benchmark times each of them.
 constexpr size_t shape_size = 32000;
+
+// Entries prefix0000= , prefix0001= , ... : no two alike.
+inline std::vector<std::string> numbered(const std::string& prefix, size_t size)
+{
+    std::vector<std::string> block;
+    size_t used = 1;
+    for (int n = 0;; ++n) {
+        std::string entry = prefix + std::to_string(10000 + n).substr(1) + "=";
+        if (used + entry.size() + 1 > size)
+            return block;
+        used += entry.size() + 1;
+        block.push_back(entry);
+    }
+}
+
+// PATx= for every byte x but NUL in turn: PATH= among them.
+inline std::vector<std::string> every_byte_after(const std::string& prefix)
+{
+    std::vector<std::string> entries;
+    for (int x = 1; x < 256; ++x)
+        entries.push_back(prefix + char(x) + "=");
+    return entries;
+}
+
+// Near misses of each of the report's names (the name and an X; its first
+// letter in lower case; a blank before the '='), in an order that follows no
+// period: a linear congruential generator picks each.
+inline std::vector<std::string> near_misses_out_of_turn(size_t size)
+{
+    std::vector<std::string> misses;
+    std::vector<std::string> names = {"CPMPATH", "PATH"};
+    for (int user = 1; user <= 32; ++user)
+        names.push_back("USER" + std::to_string(user));
+    for (const std::string& name : names) {
+        std::string lower = name;
+        lower[0] = char(lower[0] | 0x20);
+        misses.insert(misses.end(), {name + "X=z", lower + "=z", name + " =z"});
+    }
+    std::vector<std::string> block;
+    size_t used = 1;
+    for (uint32_t x = 1;;) {
+        x = x * 1103515245u + 12345u;
+        const std::string& entry = misses[(x >> 16) % misses.size()];
+        if (used + entry.size() + 1 > size)
+            return block;
+        used += entry.size() + 1;
+        block.push_back(entry);
+    }
+}
+
+inline std::string repeat(const std::string& text, size_t times)
+{
+    std::string all;
+    for (size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+constexpr size_t long_path = shape_size - 7;   // PATH= and the block's two NULs
+#define SEARCH_PATH_ALONE BANNER "No user number mapping defined.\n\nSearch path is "
 constexpr size_t long_value = 933;   // all 34 names in 31,985 bytes
 #define V(letter) std::string(long_value, letter)
 
@@ -186,6 +248,19 @@ inline const std::vector<ReportCase> shape_cases = {
      "\tUser 31 = " + V('f') + "\tUser 32 = " + V('g') + "\n"
      "\nSearch path:   " + V('C') + ", then\n               " + V('P') + "\n\n"},
     {"ShapeFloodOfUAtDosboxsLargest", repeated({"U="}, 32680), {}, BANNER NOTHING_FOUND},
+    {"ShapeEveryNameDifferent", numbered("Q", shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapePatAndEveryByte", repeated(every_byte_after("PAT"), shape_size), {},
+     SEARCH_PATH_ALONE "\n"},
+    {"ShapeNearMissesOutOfTurn", near_misses_out_of_turn(shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapeUser0User33User01", repeated({"USER0=z", "USER33=z", "USER01=z"}, shape_size), {},
+     BANNER NOTHING_FOUND},
+    {"ShapeUsCpPaWithoutEquals", repeated({"US", "CP", "PA"}, shape_size), {}, BANNER NOTHING_FOUND},
+    {"ShapePathOfLineFeeds", {"PATH=" + std::string(long_path, '\n')}, {},
+     SEARCH_PATH_ALONE + std::string(long_path, '\n') + "\n"},
+    {"ShapePathOfCtrlZ", {"PATH=" + std::string(long_path, '\x1a')}, {},
+     SEARCH_PATH_ALONE + std::string(long_path, '\x1a') + "\n"},
+    {"ShapePathOfLineFeedsCtrlZAndLetters", {"PATH=" + repeat("\n\x1a" "a", long_path / 3)}, {},
+     SEARCH_PATH_ALONE + repeat("\n\x1a" "a", long_path / 3) + "\n"},
 };
 #undef V
 

@@ -16,6 +16,7 @@
 //
 // Either way a missing file, a map without the code's bounds, or an
 // objdump that cannot be run exits 2.
+#include "com_map.h"
 #include "cpu_8086.h"
 
 #include <cstdio>
@@ -41,38 +42,6 @@ bool run(const std::string& command, std::string& out)
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
         out.append(buf, n);
     return pclose(pipe) == 0;
-}
-
-// What the linker's map says of the code: where it ends (it starts at 100h)
-// and where each symbol in it lies. Reads wlink's map (the _TEXT segment)
-// and GNU ld's (the .text section).
-struct Code {
-    unsigned end = 0;
-    std::map<unsigned, std::string> symbols;
-};
-
-bool read_map(const char* path, Code& code)
-{
-    std::ifstream map(path);
-    const std::regex wlink_text(R"(^_TEXT\s+CODE\s+\S+\s+0000:0000\s+([0-9a-f]{8}))");
-    const std::regex wlink_symbol(R"(^0000:([0-9a-f]{4})\S*\s+(.*)$)");
-    const std::regex ld_text(R"(^\.text\s+0x([0-9a-f]+)\s+0x([0-9a-f]+))");
-    const std::regex ld_symbol(R"(^\s+0x([0-9a-f]+)\s+([A-Za-z_][A-Za-z0-9_.$]*)\s*$)");
-    std::vector<std::pair<unsigned, std::string>> all;
-    std::smatch m;
-    for (std::string line; std::getline(map, line);) {
-        if (std::regex_search(line, m, wlink_text)) {
-            code.end = unsigned(std::stoul(m[1], nullptr, 16));
-        } else if (std::regex_search(line, m, ld_text)) {
-            code.end = unsigned(std::stoul(m[1], nullptr, 16) + std::stoul(m[2], nullptr, 16));
-        } else if (std::regex_search(line, m, wlink_symbol) || std::regex_search(line, m, ld_symbol)) {
-            all.emplace_back(unsigned(std::stoul(m[1], nullptr, 16)), m[2]);
-        }
-    }
-    for (const auto& [address, name] : all)
-        if (address >= 0x100 && address < code.end)
-            code.symbols.emplace(address, name);
-    return code.end > 0x100;
 }
 
 struct Instruction {

@@ -200,13 +200,6 @@ struct OutputCase {
     int device_queries = 0;
 };
 
-std::string repeat(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
 
 const std::string long_line = std::string(300, 'x') + "\n";
 const std::string long_line_crlf = std::string(300, 'x') + "\r\n";

@@ -12,7 +12,6 @@ const char write_error[] = "ORVIK: write error\r\n";
 const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
-const unsigned asked_bit = 0x01;
 
 // What is written gathers in the buffer until flush_at bytes or more wait,
 // and goes out in one write: a typical report in one. Text goes in piece
@@ -24,9 +23,9 @@ const unsigned piece = 32;
 char out_buffer[flush_at + 2 * piece];
 unsigned out_used;
 bool out_failed;
-// 0 until DOS is asked; then the device and raw bits of what it said, and
-// asked_bit so that it is never 0 again.
-unsigned char out_kind;
+// What handle 1 does with a Ctrl-Z, once DOS has been asked.
+enum CtrlZ { not_asked, keep_ctrl_z, drop_ctrl_z };
+unsigned char out_ctrl_z = not_asked;
 
 // A write that DOS takes in part without an error means a full disk. Some
 // kernels write what fits (FreeDOS), others nothing of a write that does
@@ -64,12 +63,11 @@ void flush_output()
 // Ctrl-Z would cut the report short on screen and look like a full disk.
 // Such a device would never show the Ctrl-Z, so it is not sent there; a file
 // keeps it like any other byte. DOS is asked only once a Ctrl-Z turns up.
-bool to_cooked_device()
+void ask_about_ctrl_z()
 {
-    if (out_kind == 0)
-        out_kind = static_cast<unsigned char>(
-            (dos_device_info(standard_output) & (device_bit | raw_bit)) | asked_bit);
-    return out_kind == (device_bit | asked_bit);
+    out_ctrl_z = (dos_device_info(standard_output) & (device_bit | raw_bit)) == device_bit
+                     ? drop_ctrl_z
+                     : keep_ctrl_z;
 }
 
 // How many of length bytes go in next, once the buffer has room for them.
@@ -80,29 +78,57 @@ unsigned room_for(unsigned length)
     return length < piece ? length : piece;
 }
 
-}  // namespace
-
-// Byte by byte, at the same few steps for each byte whatever it is: one
-// compare lets the ordinary ones through, so LFs and Ctrl-Zs cost hardly
-// more than letters.
-void write_text(const char* text, unsigned length)
+// Copies text into the buffer in text mode: length bytes of it, or of a
+// format's text, up to its first '%' or NUL, where it stops. Byte by byte, at
+// the same few steps for each byte whatever it is: one compare lets the
+// ordinary ones through, so LFs and Ctrl-Zs cost hardly more than letters.
+// The loop calls nothing and keeps to five variables, so that the compiler
+// holds them all in registers: on an 8088, about 60 clocks a byte where
+// one kept in memory made it 110. A Ctrl-Z before DOS has been asked about
+// handle 1 leaves it, and the loop goes on once it knows.
+const char* copy_out(const char* text, unsigned length, bool format)
 {
     while (length != 0) {
-        unsigned n = room_for(length);
-        length -= n;
+        const char* end = text + room_for(length);
+        length -= unsigned(end - text);
         char* to = out_buffer + out_used;
-        for (; n != 0; --n) {
-            char c = *text++;
-            if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(ctrl_z)) {
-                if (c == '\n')
+        const unsigned char ctrl_z_rule = out_ctrl_z;
+        for (; text != end; ++text) {
+            char c = *text;
+            if (static_cast<unsigned char>(c) <= '%') {
+                if (c == '\n') {
                     *to++ = '\r';
-                else if (c == ctrl_z && to_cooked_device())
+                } else if (c == ctrl_z && ctrl_z_rule != keep_ctrl_z) {
+                    if (ctrl_z_rule == not_asked)
+                        break;
                     continue;
+                } else if ((c == '%' || c == '\0') && format) {
+                    break;
+                }
             }
             *to++ = c;
         }
         out_used = unsigned(to - out_buffer);
+        if (text == end)
+            continue;
+        if (*text != ctrl_z)
+            break;   // a format's '%' or end
+        ask_about_ctrl_z();
+        length += unsigned(end - text);
     }
+    return text;
+}
+
+}  // namespace
+
+void write_text(const char* text, unsigned length)
+{
+    copy_out(text, length, false);
+}
+
+const char* write_format_text(const char* format)
+{
+    return copy_out(format, 0xffff, true);
 }
 
 void write_blanks(unsigned count)

@@ -19,9 +19,11 @@ const char* find_entry(const char* block, const char* name);
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// Standard output in text mode, each LF as CR LF: length bytes of text, or
-// count blanks.
+// Standard output in text mode, each LF as CR LF: length bytes of text; a
+// format's text up to its first '%' or NUL, giving where that is; or count
+// blanks.
 void write_text(const char* text, unsigned length);
+const char* write_format_text(const char* format);
 void write_blanks(unsigned count);
 
 // Writes what is still buffered. When DOS reports an error, or not even a

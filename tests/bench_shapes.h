@@ -1,0 +1,51 @@
+// The environments the DOS benchmark measures ORVIK.COM on, each with the
+// report it must write: an empty and a typical one, and every shape of
+// cases.h, the values of LF and Ctrl-Z bytes to a console as well. The
+// ORVIK.COM fuzz target's corpus starts from them (fuzz_seeds.cpp).
+#pragma once
+
+#include "cases.h"
+
+#include <string>
+#include <vector>
+
+struct Shape {
+    std::string name;
+    std::vector<std::string> env;
+    std::string out;          // with "\n" for each line end
+    double most_seconds;      // a run under DOSBox at 3,000 cycles/ms
+    double most_ms_8088 = 0;  // an 8088's time in ORVIK's own code, where one is held to
+    bool console = false;     // to a console in cooked mode rather than a file
+};
+
+inline const std::vector<std::string> typical_environment = {
+    "COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
+    "TEMP=C:\\TEMP", "BLASTER=A220 I5 D1 H5 P330 T6", "USER1=C:\\CPM\\USER1",
+    "USER2=D:\\WORK", "USER7=B:\\GAMES", "USER10=C:\\CPM\\TOOLS",
+    "CPMPATH=C:\\CPM\\BIN;C:\\CPM\\UTIL", "DIRCMD=/O/P", "MOUSE=C:\\MOUSE",
+    "NU=C:\\NU", "TZ=CET-1CEST", "SOUND=C:\\SB16", "WINDIR=C:\\WINDOWS"};
+
+inline std::vector<Shape> bench_shapes()
+{
+    std::vector<Shape> all = {
+        {"EmptyEnvironment", {}, BANNER NOTHING_FOUND, 0.005, 20},
+        {"Typical289Bytes", typical_environment,
+         BANNER "\tUser  1 = C:\\CPM\\USER1        \tUser  2 = D:\\WORK             \n"
+                "\tUser  7 = B:\\GAMES            \tUser 10 = C:\\CPM\\TOOLS        \n"
+                "\nSearch path:   C:\\CPM\\BIN;C:\\CPM\\UTIL, then\n"
+                "               C:\\DOS;C:\\BIN;C:\\CPM\\BIN\n\n",
+         0.010, 22}};
+    for (const ReportCase& c : shape_cases) {
+        all.push_back({c.name, c.env, c.out, 0.15});
+        if (c.name != std::string("ShapePathOfLineFeeds") && c.name != std::string("ShapePathOfCtrlZ") &&
+            c.name != std::string("ShapePathOfLineFeedsCtrlZAndLetters"))
+            continue;
+        // A cooked console is never sent a Ctrl-Z, which would end the write.
+        std::string shown;
+        for (char ch : c.out)
+            if (ch != '\x1a')
+                shown += ch;
+        all.push_back({c.name + std::string("ToConsole"), c.env, shown, 0.15, 0, true});
+    }
+    return all;
+}
