@@ -5,7 +5,7 @@
 // console, ...), beside an empty and a typical environment
 // (tests/bench_shapes.h).
 //
-//   build/tests/dos_bench [--exact] [NAME.COM:8086|386 ...]     (built by ./test.sh)
+//   build/tests/dos_bench [--exact] [--only TEXT] [NAME.COM:8086|386 ...]     (built by ./test.sh)
 //
 // Without arguments it measures every ORVIK.COM the build makes, two ways:
 //   - exactly, run in-process on an emulated CPU (tests/emulated_dos.h):
@@ -24,7 +24,8 @@
 //     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
 //     emulated machine; targets: at most 0.15 s a run on every shape, 0.010
 //     s on the typical environment and 0.005 s on an empty one. --exact
-//     leaves this out.
+//     leaves this out; --only TEXT measures the shapes whose names hold
+//     TEXT alone.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
 #include "bench_shapes.h"
@@ -191,15 +192,24 @@ int main(int argc, char** argv)
         std::printf("dos_bench: DOSBox is missing; ./test.sh installs it\n");
         return 1;
     }
-    const std::vector<Shape> all = bench_shapes();
     // The .COM files to time, each NAME.COM:8086 or NAME.COM:386: those
     // named on the command line, or every one the build makes.
     std::vector<std::string> coms(argv + 1, argv + argc);
     bool dosbox = true;
-    if (!coms.empty() && coms[0] == "--exact") {
-        dosbox = false;
+    std::string only;
+    while (!coms.empty() && (coms[0] == "--exact" || (coms[0] == "--only" && coms.size() > 1))) {
+        if (coms[0] == "--exact") {
+            dosbox = false;
+        } else {
+            only = coms[1];
+            coms.erase(coms.begin());
+        }
         coms.erase(coms.begin());
     }
+    std::vector<Shape> all;
+    for (const Shape& shape : bench_shapes())
+        if (shape.name.find(only) != std::string::npos)
+            all.push_back(shape);
     if (coms.empty())
         for (std::string list = ORVIK_COM_FILES; !list.empty();) {
             size_t comma = list.find(',');

@@ -94,6 +94,7 @@ inline std::vector<std::string> repeated(const std::vector<std::string>& entries
 }
 
 #define NOTHING_FOUND "No user number mapping defined.\n\nNo file search path.\n"
+#define NOTHING_FOUND_CRLF "No user number mapping defined.\r\n\r\nNo file search path.\r\n"
 
 // The 34 names the report asks for, with values of length bytes: the
 // letter after the user number's last in the alphabet for USERn (USER1 has

@@ -7,12 +7,9 @@
 
 HostDisk host_disk;
 
-unsigned span(const char* p, unsigned most, char stop)
+const char* end_of(const char* text)
 {
-    unsigned n = 0;
-    while (n < most && p[n] != stop)
-        ++n;
-    return n;
+    return text + std::strlen(text);
 }
 
 int dos_write(int handle, const char* data, unsigned size)
@@ -47,6 +44,17 @@ unsigned dos_device_info(int)
 const char* dos_environment()
 {
     return host_disk.environment.c_str();
+}
+
+char* dos_free_start()
+{
+    host_disk.free_memory.resize(host_disk.free_size);
+    return host_disk.free_memory.data();
+}
+
+char* dos_free_end()
+{
+    return host_disk.free_memory.data() + host_disk.free_memory.size();
 }
 
 void dos_exit(int code)

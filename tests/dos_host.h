@@ -19,6 +19,8 @@ struct HostDisk {
     unsigned device_info = 0;            // of handle 1, as INT 21h 4400h gives it; 0 for a file
     int device_queries = 0;              // how often the runtime asked for it
     std::string environment = std::string(1, '\0');   // the block dos_environment() gives
+    size_t free_size = 4096;             // the free memory dos_free_start() gives
+    std::vector<char> free_memory;
 };
 
 extern HostDisk host_disk;

@@ -198,6 +198,7 @@ struct OutputCase {
     int device_info = file;
     std::string value = "c";
     int device_queries = 0;
+    size_t free_memory = 4096;   // what the start-up leaves the output buffer
 };
 
 
@@ -208,10 +209,11 @@ const std::string report = "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n";
 const OutputCase output_cases[] = {
     // The whole text in one write, each LF as CR LF.
     {"LineEndsBecomeCrLf", Disk::Endless, 0, report, "", 0, "312 "},
-    // More than the buffer holds goes out in writes of 320 bytes or more.
+    // More than the buffer holds goes out in more writes: with 512 bytes
+    // of free memory, a write once 256 bytes or more wait.
     {"LongTextInFewWrites", Disk::Endless, 0,
      "a\r\n\r\nb\t" + repeat("y\r\n", 60) + "\r\n" + std::string(300, 'x') + "\r\n", "", 0,
-     "349 142 ", file, repeat("y\n", 60)},
+     "317 174 ", file, repeat("y\n", 60), 0, 512},
     // A disk that fills up keeps every byte of the report that fits, on
     // either kind of kernel: the rest is tried in halves down to one byte.
     {"DiskExactlyBigEnough", Disk::WholeWritesOnly, 312, report, "", 0, "312 "},
@@ -254,6 +256,7 @@ TEST_P(Output, WritesCrLfInChunksAndReportsFailureOnce)
         host_disk.whole_writes = c.disk == Disk::WholeWritesOnly;
         host_disk.broken = c.disk == Disk::Broken;
         host_disk.device_info = c.device_info;
+        host_disk.free_size = c.free_memory;
         print("a\n\nb\t%s\n", c.value.c_str());
         print("%s", long_line.c_str());
         int status = end_output();

@@ -50,21 +50,19 @@ const RuleCase rule_cases[] = {
     {"R1", '1', "0000", {"USER1=A:", "PATH=C:\\"}, "ORVIK needs DOS 2.0 or later.\r\n", "", "0",
      "\x30\x09"},
     // A Ctrl-Z in a value, to the console: the rest of the report still shows.
-    // The banner goes out once the pass over the environment is done; ORVIK
-    // asks once what handle 1 is, when it meets the Ctrl-Z; the rest goes
-    // out in one write.
+    // ORVIK asks once what handle 1 is, when it meets the Ctrl-Z; the report
+    // goes out in one write.
     {"R2", 'Z', "0000", {"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"},
      BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
      "\r\nSearch path is C:\\\r\n",
-     "", "0", "\x30\x40\x44\x40\x4c"},
+     "", "0", "\x30\x44\x40\x4c"},
     // Less than 64 KiB free: DOS starts a .COM with SP at the top of what it
-    // got. 4 KiB is enough for ORVIK; at 3 KiB its stack would run into its
-    // data (the floor is the end of its data plus 768 bytes, 3.1 to 3.8 KiB
-    // now).
-    {"R3", 'S', "1000", {"USER1=A:", "PATH=C:\\"},
-     BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n", "", "0", nullptr},
-    {"R4", 'S', "0C00", {"USER1=A:", "PATH=C:\\"}, "", "ORVIK: not enough memory\r\n", "1",
-     nullptr},
+    // got. 4 KiB is enough for ORVIK with an empty environment; a block
+    // larger than what is left is not copied: ORVIK says so and writes
+    // nothing else.
+    {"R3", 'S', "1000", {}, BANNER_CRLF NOTHING_FOUND_CRLF, "", "0", nullptr},
+    {"R4", 'S', "1000", {"PATH=" + std::string(2000, 'p')}, "", "ORVIK: not enough memory\r\n",
+     "1", nullptr},
     // Control bytes in values, to the console: an LF is a line end, a CR goes
     // out as it is, a Ctrl-Z is left out.
     {"R5", 'Z', "0000", {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"},

@@ -3,10 +3,17 @@
 // left on the disk; every build runs in-process (emulated_dos.h) and is held
 // against the reference, the Linux orvik's report of the same entries with
 // each LF as CR LF, and DOS's rules for what a full disk, a closed handle or
-// a console in cooked mode lets through. A run that faults (an instruction
-// an 8086 lacks in the 8086 build, a stray read or write, an unknown call)
-// or reads the block more than once a byte before its first write fails
-// too.
+// a console in cooked mode lets through, on a disk that writes what fits of
+// a write too large for it or one that writes nothing of it. A run fails
+// too when it faults (an instruction an 8086 lacks in the 8086 build, a
+// stray read or write, an unknown call), when it reads the block more than
+// twice a byte (plus 64) or after its first write, or when it takes more
+// steps than the linear bound below.
+//
+// Cost is fed back to libFuzzer as coverage, as SlowFuzz does: each run
+// marks the level of its steps a byte of the block, and an input that
+// reaches a level not seen before is kept, so the fuzzer climbs toward the
+// dearest blocks. Its first corpus is the benchmark's shapes (fuzz_seeds).
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
 // by commas; the reference is ORVIK_BINARY.
@@ -26,10 +33,25 @@
 
 namespace {
 
+// The bound on every run: steps (instructions, each repetition of a string
+// instruction counted) at most steps_a_byte for each byte of the block,
+// plus steps_at_most_extra. The dearest shapes the benchmark carries take
+// about 19 steps a byte (a PATH of 32,000 LFs); an empty environment, about
+// 11,600 steps in all.
+constexpr uint64_t steps_a_byte = 28;
+constexpr uint64_t steps_at_most_extra = 20000;
+
+// One counter for each build and level of cost, in half-steps a byte of
+// the block beyond an empty environment's steps.
+constexpr size_t cost_levels = 64;
+constexpr size_t most_builds = 4;
+__attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t cost_counters[most_builds][cost_levels];
+
 struct Build {
     std::string path;
     std::string program;
     bool only_8086;
+    uint64_t empty_steps = 0;
 };
 
 std::vector<Build> load_builds()
@@ -47,9 +69,15 @@ std::vector<Build> load_builds()
             std::fprintf(stderr, "fuzz_orvik_com: cannot read %s\n", b.path.c_str());
             std::abort();
         }
+        DosSetup empty;
+        empty.environment = std::string(1, '\0');
+        empty.only_8086 = b.only_8086;
+        b.empty_steps = run_com(b.program, empty).steps;
         builds.push_back(b);
         at = comma + 1;
     }
+    if (builds.size() > most_builds)
+        std::abort();
     return builds;
 }
 
@@ -112,10 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<Build> builds = load_builds();
     if (size < 3)
         return 0;
-    // First byte: where standard output goes, and 1 in 8 a DOS 1.x; the
-    // next two: the room on the disk, or all it needs from 8000h up.
+    // First byte: where standard output goes, 1 in 8 a DOS 1.x, and
+    // whether a disk takes only whole writes; the next two: the room on the
+    // disk, or all it needs from 8000h up.
     const Stdout to = Stdout(data[0] & 3);
     const bool dos1 = (data[0] & 0x1c) == 0x1c;
+    const bool whole_writes_only = (data[0] & 0x20) != 0;
     const unsigned room = unsigned(data[1]) << 8 | data[2];
 
     // The rest: entries between NULs, the empty ones dropped, as many as a
@@ -155,12 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out = shown;
     }
 
-    for (const Build& build : builds) {
+    for (size_t b = 0; b < builds.size(); ++b) {
+        const Build& build = builds[b];
         DosSetup setup;
         setup.environment = block;
         setup.dos_major = dos1 ? 1 : 5;
         setup.out = to;
         setup.disk_room = room < 0x8000 ? room : SIZE_MAX;
+        setup.whole_writes_only = whole_writes_only;
         setup.only_8086 = build.only_8086;
         const DosRun run = run_com(build.program, setup);
         if (!run.fault.empty())
@@ -171,9 +203,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail(build, "standard error", run.err, err);
         if (run.status != status)
             fail(build, "exit code", std::to_string(run.status), std::to_string(status));
-        if (run.reads_before_write > block.size() + 64)
-            fail(build, "environment bytes read before the first write",
-                 std::to_string(run.reads_before_write), std::to_string(block.size() + 64));
+        if (run.reads_before_write > 2 * block.size() + 64 || run.reads_after_write != 0)
+            fail(build, "environment bytes read before and after the first write",
+                 std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
+                 std::to_string(2 * block.size() + 64) + " + 0");
+        const uint64_t bound = steps_a_byte * block.size() + steps_at_most_extra;
+        if (run.steps > bound)
+            fail(build, "steps", std::to_string(run.steps), std::to_string(bound));
+        const uint64_t beyond_empty = run.steps > build.empty_steps ? run.steps - build.empty_steps : 0;
+        const size_t level = size_t(2 * beyond_empty / block.size());
+        cost_counters[b][level < cost_levels ? level : cost_levels - 1] = 1;
     }
     return 0;
 }

@@ -13,9 +13,7 @@ const unsigned max_user = 32;
 const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
-const char user_prefix[] = "USER";
-const char cpm_prefix[] = "CPM";
-const char path_name[] = "PATH";
+const unsigned shortest_entry = sizeof "PATH=" - 1;   // and its NUL
 
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
@@ -24,23 +22,26 @@ const char path_name[] = "PATH";
 const char* first_value[slots];
 const char* block;
 
-// Whether text begins with name followed by the byte end.
-bool is(const char* text, const char* name, char end)
+// The names' letters are compared one by one as character constants, which
+// the compiler compares with directly: the bytes of a string would each be
+// read from memory first, at twice the code and time on an 8086.
+
+// Whether text begins with PATH followed by the byte end.
+bool is_path(const char* text, char end)
 {
-    for (; *name; ++name, ++text)
-        if (*text != *name)
-            return false;
-    return *text == end;
+    return text[0] == 'P' && text[1] == 'A' && text[2] == 'T' && text[3] == 'H' && text[4] == end;
 }
 
 // The slot of the name at the start of text, which ends at the first byte
 // equal to end. Reads text no further than the first byte that rules a
-// slot out, and never past its first 7 bytes, nor past a NUL. USER comes
-// first: 32 of the report's 34 names begin with it.
+// slot out, and never past its first 7 bytes, nor past a NUL. The first
+// letter decides which name it can be: USER comes first, since 32 of the
+// report's 34 names begin with it.
 unsigned slot_of(const char* text, char end)
 {
-    if (text[0] == user_prefix[0] && text[1] == user_prefix[1] && text[2] == user_prefix[2] &&
-        text[3] == user_prefix[3]) {
+    if (text[0] == 'U') {
+        if (text[1] != 'S' || text[2] != 'E' || text[3] != 'R')
+            return 0;
         unsigned user = unsigned(text[4] - '1');   // 1 to 9: no leading zero
         if (user > 8)
             return 0;
@@ -50,51 +51,25 @@ unsigned slot_of(const char* text, char end)
         unsigned units = unsigned(text[5] - '0');
         if (units > 9 || text[6] != end)
             return 0;
-        user = user * 10 + units;
+        user = (user << 3) + (user << 1) + units;   // times ten: an 8088's MUL takes 130 clocks
         return user <= max_user ? user : 0;
     }
     // CPMPATH is CPM and PATH.
     unsigned slot = path_slot;
-    if (text[0] == cpm_prefix[0] && text[1] == cpm_prefix[1] && text[2] == cpm_prefix[2]) {
-        text += sizeof cpm_prefix - 1;
+    if (text[0] == 'C') {
+        if (text[1] != 'P' || text[2] != 'M')
+            return 0;
+        text += 3;
         slot = cpmpath_slot;
     }
-    return is(text, path_name, end) ? slot : 0;
-}
-
-// The entry after the one at entry. Most entries are short, and a few bytes
-// looked at here cost less than the call of the string scan; the rest of
-// a longer one is passed by the scan, a step a byte.
-const char* past(const char* entry)
-{
-    for (unsigned n = 0; n != 8; ++n)
-        if (*entry++ == '\0')
-            return entry;
-    return entry + span(entry, 0xffff, '\0') + 1;
-}
-
-// The pass: for each slot, the value of the first entry whose name has it.
-// It ends with the block, or as soon as every slot has its value. Every
-// entry costs the same few steps and its bytes, whatever its name, so the
-// pass costs at most a fixed number of steps a byte of the block.
-void read_first_values()
-{
-    unsigned missing = slots - 1;
-    for (const char* entry = block; *entry != '\0'; entry = past(entry)) {
-        unsigned slot = slot_of(entry, '=');
-        if (slot != 0 && !first_value[slot]) {
-            first_value[slot] = entry + span(entry, 0xffff, '=') + 1;
-            if (--missing == 0)
-                return;
-        }
-    }
+    return is_path(text, end) ? slot : 0;
 }
 
 }  // namespace
 
 const char* find_entry(const char* entries, const char* name)
 {
-    for (const char* entry = entries; *entry != '\0'; entry = past(entry)) {
+    for (const char* entry = entries; *entry != '\0'; entry = end_of(entry) + 1) {
         const char* p = entry;
         const char* n = name;
         for (; *n && *p == *n; ++n)
@@ -103,6 +78,36 @@ const char* find_entry(const char* entries, const char* name)
             return p + 1;
     }
     return nullptr;
+}
+
+// The pass: for each slot, the value of the first entry whose name has it.
+// It ends with the block, or as soon as every slot has its value. Every
+// entry costs the same few steps and its bytes, whatever its name, so the
+// pass costs at most a fixed number of steps a byte of the block.
+void read_environment()
+{
+    block = dos_environment();
+    unsigned missing = slots - 1;
+    for (const char* entry = block; *entry != '\0';) {
+        const char* next = end_of(entry) + 1;
+        // A name with a slot is four letters at the least, and its entry
+        // holds an '=' after it: shorter entries, the dearest to pass, are
+        // ruled out by their length, and most others by their first letter.
+        const char first = *entry;
+        if (unsigned(next - entry) > shortest_entry &&
+            (first == 'U' || first == 'C' || first == 'P')) {
+            unsigned slot = slot_of(entry, '=');
+            if (slot != 0 && !first_value[slot]) {
+                const char* value = entry;
+                while (*value++ != '=') {
+                }
+                first_value[slot] = value;
+                if (--missing == 0)
+                    return;
+            }
+        }
+        entry = next;
+    }
 }
 
 void forget_environment()
@@ -116,10 +121,8 @@ void forget_environment()
 // the pass kept can have, gets the plain scan.
 const char* lookup(const char* name)
 {
-    if (!block) {
-        block = dos_environment();
-        read_first_values();
-    }
+    if (!block)
+        read_environment();
     unsigned slot = slot_of(name, '\0');
     return slot != 0 ? first_value[slot] : find_entry(block, name);
 }

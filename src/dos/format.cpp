@@ -1,7 +1,7 @@
 // printf's %s and %d with the '-' flag and a field width, padded with
 // blanks; nothing else. Any other character after a '%' is written as
-// itself, so "%%" gives "%". print's text goes to output.cpp; format_into's
-// into its buffer.
+// itself, so "%%" gives "%". All of it goes through output.cpp, which
+// format_into redirects into its buffer.
 //
 // On an 8088 the report's 40-odd calls were most of ORVIK's time: so the
 // loops keep to few variables, which the compiler can then hold in
@@ -14,53 +14,12 @@
 
 namespace {
 
-// While format_into runs: where its next byte goes, and the end of its
-// buffer, less the terminator's byte. nullptr while print runs.
-char* capture_at;
-char* capture_end;
-
-// The text of the format f up to its next '%' or its end, where it stops.
-const char* emit_format_text(const char* f)
-{
-    if (!capture_at)
-        return write_format_text(f);
-    char* to = capture_at;
-    const char* end = capture_end;
-    for (char c; (c = *f) != '%' && c != '\0'; ++f)
-        if (to != end)
-            *to++ = c;
-    capture_at = to;
-    return f;
-}
-
-void emit(const char* text, unsigned length)
-{
-    if (!capture_at) {
-        write_text(text, length);
-        return;
-    }
-    char* to = capture_at;
-    unsigned room = unsigned(capture_end - to);
-    if (length > room)
-        length = room;
-    for (; length != 0; --length)
-        *to++ = *text++;
-    capture_at = to;
-}
+const char blanks[] = "        ";
 
 void pad(unsigned count)
 {
-    if (!capture_at) {
-        write_blanks(count);
-        return;
-    }
-    char* to = capture_at;
-    unsigned room = unsigned(capture_end - to);
-    if (count > room)
-        count = room;
-    for (; count != 0; --count)
-        *to++ = ' ';
-    capture_at = to;
+    while (count != 0)
+        count -= write_text(blanks, count < sizeof blanks - 1 ? count : sizeof blanks - 1, false);
 }
 
 // n in decimal, written backwards to end: where it begins. A division
@@ -87,13 +46,20 @@ char* decimal(char* end, int n)
 
 void vformat(const char* f, va_list args)
 {
-    while (*(f = emit_format_text(f)) != '\0') {
+    for (char c; (c = *f) != '\0';) {
+        if (c != '%') {
+            f += write_text(f, 0xffffu, true);   // the format's own text
+            continue;
+        }
         bool left = *++f == '-';
         f += left;
         unsigned width = 0;
         for (unsigned digit; (digit = unsigned(*f - '0')) <= 9; ++f)
             width = (width << 3) + (width << 1) + digit;   // times ten: an 8088's MUL takes 130 clocks
 
+        // A value's length is not needed where nothing is padded before
+        // it: the copy stops at its NUL, and a value of 32,000 bytes is not
+        // read once more to measure it.
         char digits[11];   // "-2147483648"
         const char* text = f;
         unsigned length = 1;
@@ -104,7 +70,7 @@ void vformat(const char* f, va_list args)
             break;
         case 's':
             text = va_arg(args, const char*);
-            length = span(text, 0xffff, '\0');
+            length = width != 0 && !left ? unsigned(end_of(text) - text) : 0xffffu;
             break;
         case '\0':
             return;
@@ -112,16 +78,11 @@ void vformat(const char* f, va_list args)
             width = 0;   // any other character stands for itself
             break;
         }
-        if (width > length) {
-            unsigned fill = width - length;
-            if (!left)
-                pad(fill);
-            emit(text, length);
-            if (left)
-                pad(fill);
-        } else {
-            emit(text, length);
-        }
+        if (!left && width > length)
+            pad(width - length);
+        length = write_text(text, length, false);
+        if (left && width > length)
+            pad(width - length);
     }
 }
 

@@ -77,6 +77,8 @@ ENVIRONMENT_SEGMENT equ 2ch     ; in the PSP
 ; Below SP, above the copy: a run takes less than 200 bytes of stack, and
 ; DOS and the BIOS take some more at an interrupt.
 STACK_RESERVE equ 300h
+; What free memory the output buffer needs at the least.
+LEAST_FREE equ 100h
 
 ; ------------------------------------------------------------------------
 ; Start-up
@@ -145,10 +147,11 @@ dos2:
         xor     di, di          ; no end in 64 KiB: no block DOS makes
 .measured:
         ; DI: the block's size. The copy, with a NUL of its own at its end,
-        ; and the stack reserve must fit below SP. DOS lowers SP when it
-        ; has less than 64 KiB to give. Nothing is written before this.
+        ; the least free memory and the stack reserve must fit below SP.
+        ; DOS lowers SP when it has less than 64 KiB to give. Nothing is
+        ; written before this.
         mov     ax, di
-        add     ax, bss_end + 1 + STACK_RESERVE
+        add     ax, bss_end + 1 + LEAST_FREE + STACK_RESERVE
         jc      no_memory
         cmp     sp, ax
         jb      no_memory
@@ -158,9 +161,17 @@ dos2:
         mov     di, bss_start
         mov     cx, bss_end
         sub     cx, di
-        xor     al, al
-        rep     stosb           ; the data; DI is now bss_end
+        xor     ax, ax
+        shr     cx, 1
+        rep     stosw           ; the data; DI is now bss_end
+        adc     cx, cx
+        rep     stosb
         mov     [bx+di], al     ; the copy's own closing NUL
+        lea     ax, [bx+di+1]
+        mov     [free_start], ax
+        mov     ax, sp
+        sub     ax, STACK_RESERVE
+        mov     [free_end], ax
         mov     cx, bx
         push    ds
         mov     ds, [ENVIRONMENT_SEGMENT]
@@ -199,7 +210,8 @@ refuse:
 ; DOS services
 
         CODE_SECTION
-        global  dos_write, dos_device_info, dos_environment, dos_exit, span
+        global  dos_write, dos_device_info, dos_environment, dos_free_start, dos_free_end
+        global  dos_exit, end_of
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h;
 ; -1 on an error.
@@ -232,6 +244,16 @@ dos_environment:
         mov     ax, bss_end
         RETURN_UNSIGNED
 
+; char* dos_free_start(), char* dos_free_end(): the memory between the
+; copy and the stack's reserve.
+dos_free_start:
+        mov     ax, [free_start]
+        RETURN_UNSIGNED
+
+dos_free_end:
+        mov     ax, [free_end]
+        RETURN_UNSIGNED
+
 ; void dos_exit(int code): function 4Ch.
 dos_exit:
         mov     ah, 4ch
@@ -240,28 +262,23 @@ dos_exit:
 ; ------------------------------------------------------------------------
 ; String primitive
 
-; unsigned span(const char* p, unsigned most, char stop): REPNE SCASB.
-span:
+; const char* end_of(const char* text): where its NUL is. REPNE SCASB.
+end_of:
         push    di
         push    es
         push    ds
         pop     es
         mov     di, ax
-        mov     al, cl
-        mov     cx, dx
-        jcxz    .done
+        xor     al, al
+        mov     cx, 0ffffh
         repne   scasb
-        jne     .done
-        inc     cx              ; the stop byte is not counted
-.done:
-        mov     ax, dx
-        sub     ax, cx
+        lea     ax, [di-1]
         pop     es
         pop     di
         RETURN_UNSIGNED
 
 ; ------------------------------------------------------------------------
-; Texts, and for Open Watcom the data's bounds
+; Texts, the start-up's data, and for Open Watcom the data's bounds
 
         TEXT_SECTION
 need_dos2:
@@ -278,6 +295,14 @@ no_memory_end:
 %ifdef WATCOM
 segment _BSS
 bss_first:
+%else
+section .bss nobits alloc noexec write align=2
+%endif
+free_start:
+        resw    1
+free_end:
+        resw    1
+%ifdef WATCOM
 segment _BSSEND
 bss_last:
 %endif

@@ -31,13 +31,17 @@ unsigned dos_device_info(int handle);
 // when DOS gave the program none.
 const char* dos_environment();
 
+// The free memory between the copy of the environment and the stack: at
+// least 256 bytes, from dos_free_start() up to dos_free_end().
+char* dos_free_start();
+char* dos_free_end();
+
 // INT 21h function 4Ch.
 ORVIK_NORETURN void dos_exit(int code);
 
-// How many bytes of p come before the first stop byte, when there is one
-// among the first most bytes; most otherwise. REPNE SCASB: it reads the
-// bytes it passes and the stop byte.
-unsigned span(const char* p, unsigned most, char stop);
+// Where the NUL that ends text is. REPNE SCASB, a step a byte: it reads
+// the bytes it passes and the NUL.
+const char* end_of(const char* text);
 
 }  // extern "C"
 
@@ -45,6 +49,8 @@ unsigned span(const char* p, unsigned most, char stop);
 #pragma aux (machine_call) dos_write
 #pragma aux (machine_call) dos_device_info
 #pragma aux (machine_call) dos_environment
+#pragma aux (machine_call) dos_free_start
+#pragma aux (machine_call) dos_free_end
 #pragma aux (machine_call) dos_exit __aborts
-#pragma aux (machine_call) span
+#pragma aux (machine_call) end_of
 #endif

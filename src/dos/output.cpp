@@ -13,14 +13,17 @@ const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 
-// What is written gathers in the buffer until flush_at bytes or more wait,
-// and goes out in one write: a typical report in one. Text goes in piece
-// bytes at a time, which take at most twice as many (an LF becomes CR LF),
-// so the copy checks no room as it goes. After a failure nothing more is
-// written, so a file on a full disk keeps an unbroken start of the report.
-const unsigned flush_at = 320;
-const unsigned piece = 32;
-char out_buffer[flush_at + 2 * piece];
+// What is written gathers in a buffer until flush_at bytes or more wait,
+// and goes out in one write. The buffer is all the free memory above the
+// copy of the environment: with the 64 KiB DOS gives a .COM when it can, a
+// report goes out in one write, where a write of 300 bytes costs DOSBox as
+// much as some 900 instructions. Text goes in piece bytes at a time, which
+// take at most twice as many (an LF becomes CR LF), so the copy checks no
+// room as it goes. After a failure nothing more is written, so a file on a
+// full disk keeps an unbroken start of the report.
+const unsigned piece = 128;
+char* out_buffer;
+unsigned flush_at;
 unsigned out_used;
 bool out_failed;
 // What handle 1 does with a Ctrl-Z, once DOS has been asked.
@@ -58,6 +61,18 @@ void flush_output()
     out_used = 0;
 }
 
+// Room for a piece: the buffer is flushed once it holds flush_at bytes, or
+// found when the first text comes.
+void make_room()
+{
+    if (out_buffer) {
+        flush_output();
+        return;
+    }
+    out_buffer = dos_free_start();
+    flush_at = unsigned(dos_free_end() - out_buffer) - 2 * piece;
+}
+
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
 // its first Ctrl-Z and counts only the bytes before it: a value holding a
 // Ctrl-Z would cut the report short on screen and look like a full disk.
@@ -70,77 +85,80 @@ void ask_about_ctrl_z()
                      : keep_ctrl_z;
 }
 
-// How many of length bytes go in next, once the buffer has room for them.
-unsigned room_for(unsigned length)
-{
-    if (out_used >= flush_at)
-        flush_output();
-    return length < piece ? length : piece;
-}
+}  // namespace
 
-// Copies text into the buffer in text mode: length bytes of it, or of a
-// format's text, up to its first '%' or NUL, where it stops. Byte by byte, at
-// the same few steps for each byte whatever it is: one compare lets the
-// ordinary ones through, so LFs and Ctrl-Zs cost hardly more than letters.
-// The loop calls nothing and keeps to five variables, so that the compiler
-// holds them all in registers: on an 8088, about 60 clocks a byte where
-// one kept in memory made it 110. A Ctrl-Z before DOS has been asked about
-// handle 1 leaves it, and the loop goes on once it knows.
-const char* copy_out(const char* text, unsigned length, bool format)
+char* capture_at;
+char* capture_end;
+
+// In text mode, a piece at a time, each once the buffer has room for it.
+// Every byte from last_special up is ordinary, and passes at one compare;
+// the others cost a few more, so LFs and Ctrl-Zs cost hardly more than
+// letters. The inner loop calls nothing and keeps to six variables, which
+// the compilers hold in registers: 8 or 9 steps a byte. A Ctrl-Z before DOS
+// has been asked what handle 1 does with one leaves it, and the piece goes
+// on once it knows; after, if the Ctrl-Z is kept, only an LF and the NUL
+// are special in a value.
+unsigned write_text(const char* text, unsigned most, bool format)
 {
-    while (length != 0) {
-        const char* end = text + room_for(length);
-        length -= unsigned(end - text);
-        char* to = out_buffer + out_used;
+    const char* from = text;
+    if (capture_at) {
+        char* to = capture_at;
+        for (char c; most != 0 && (c = *from) != '\0'; --most, ++from) {
+            if (c == '%' && format)
+                break;
+            if (to != capture_end)
+                *to++ = c;
+        }
+        capture_at = to;
+        return unsigned(from - text);
+    }
+    while (most != 0) {
+        if (out_used >= flush_at)
+            make_room();
+        const char* end = from + (most < piece ? most : piece);
+        most -= unsigned(end - from);
         const unsigned char ctrl_z_rule = out_ctrl_z;
-        for (; text != end; ++text) {
-            char c = *text;
-            if (static_cast<unsigned char>(c) <= '%') {
+        const unsigned char last_special = format ? '%' : ctrl_z_rule == keep_ctrl_z ? '\n' : ctrl_z;
+        char* to = out_buffer + out_used;
+        while (from != end) {
+            char c = *from++;
+            if (static_cast<unsigned char>(c) <= last_special) {
                 if (c == '\n') {
-                    *to++ = '\r';
-                } else if (c == ctrl_z && ctrl_z_rule != keep_ctrl_z) {
-                    if (ctrl_z_rule == not_asked)
-                        break;
+                    // A run of LFs, a value of nothing else among them,
+                    // goes at 8 steps an LF rather than 13.
+                    for (;;) {
+                        to[0] = '\r';
+                        to[1] = c;
+                        to += 2;
+                        if (from == end || *from != c)
+                            break;
+                        ++from;
+                    }
                     continue;
-                } else if ((c == '%' || c == '\0') && format) {
+                }
+                if (c == ctrl_z) {
+                    if (ctrl_z_rule == drop_ctrl_z)
+                        continue;
+                    if (ctrl_z_rule == not_asked) {
+                        --from;
+                        break;
+                    }
+                } else if (c == '\0' || (c == '%' && format)) {
+                    --from;
                     break;
                 }
             }
             *to++ = c;
         }
         out_used = unsigned(to - out_buffer);
-        if (text == end)
+        if (from == end)
             continue;
-        if (*text != ctrl_z)
-            break;   // a format's '%' or end
+        if (*from != ctrl_z)
+            break;   // the NUL, or a format's '%'
         ask_about_ctrl_z();
-        length += unsigned(end - text);
+        most += unsigned(end - from);
     }
-    return text;
-}
-
-}  // namespace
-
-void write_text(const char* text, unsigned length)
-{
-    copy_out(text, length, false);
-}
-
-const char* write_format_text(const char* format)
-{
-    return copy_out(format, 0xffff, true);
-}
-
-void write_blanks(unsigned count)
-{
-    while (count != 0) {
-        unsigned n = room_for(count);
-        count -= n;
-        char* to = out_buffer + out_used;
-        out_used += n;
-        for (; n != 0; --n)
-            *to++ = ' ';
-    }
+    return unsigned(from - text);
 }
 
 int end_output()

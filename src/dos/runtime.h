@@ -15,16 +15,22 @@
 // scan, for any name.
 const char* find_entry(const char* block, const char* name);
 
+// The first lookup's pass over the environment block: what the report's
+// names are, read once.
+void read_environment();
+
 // Forgets what the first lookup learnt of the environment, as a new run
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// Standard output in text mode, each LF as CR LF: length bytes of text; a
-// format's text up to its first '%' or NUL, giving where that is; or count
-// blanks.
-void write_text(const char* text, unsigned length);
-const char* write_format_text(const char* format);
-void write_blanks(unsigned count);
+// Standard output in text mode, each LF as CR LF: text up to its NUL, or
+// for a format its first '%', but most bytes at the most; gives how many.
+// While capture_at is not nullptr, the text goes there as it is instead,
+// cut at capture_end, and capture_at moves on: format_into's way of sharing
+// the formatter.
+unsigned write_text(const char* text, unsigned most, bool format);
+extern char* capture_at;
+extern char* capture_end;
 
 // Writes what is still buffered. When DOS reports an error, or not even a
 // byte more fits, says so once on standard error and gives exit status 1;
