@@ -14,7 +14,7 @@ struct Shape {
     std::vector<std::string> env;
     std::string out;          // with "\n" for each line end
     double most_seconds;      // a run under DOSBox at 3,000 cycles/ms
-    double most_ms_8088 = 0;  // an 8088's time in ORVIK's own code, where one is held to
+    double goal_ms_8088 = 0;  // the goal for an 8088's time in ORVIK's own code, where there is one
     bool console = false;     // to a console in cooked mode rather than a file
 };
 
