@@ -69,6 +69,13 @@ const std::string report_of_1000 =
     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(1000, 'x') +
     "\r\n";
 
+// A PATH of 28,000 LFs: a report of 56,000 bytes and more, whose writes
+// must each stay below 8000h bytes, a count DOS's answer could not tell
+// from an error.
+const std::string lf_path = "PATH=" + std::string(28000, '\n');
+const std::string report_of_lfs = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " +
+                                  repeat("\r\n", 28001);
+
 const OutputCase output_cases[] = {
     {"StandardOutputClosed", Stdout::Closed, 0, {"USER1=A:", "PATH=C:\\"}, "",
      "ORVIK: write error\r\n", 1},
@@ -87,6 +94,8 @@ const OutputCase output_cases[] = {
      BANNER_CRLF "\tUser  1 = a\r\nb                 \tUser  2 = c\rde%s             \r\n"
      "\r\nSearch path is \r\n\r\n",
      "", 0},
+    {"LongReportToAFile", Stdout::File, SIZE_MAX, {lf_path}, report_of_lfs, "", 0},
+    {"LongReportToTheConsole", Stdout::CookedConsole, 0, {lf_path}, report_of_lfs, "", 0},
     {"RawConsoleKeepsCtrlZ", Stdout::RawConsole, 0, {"USER1=A\x1a" "B", "PATH=C:\\"},
      BANNER_CRLF "\tUser  1 = A\x1a" "B                 \r\nSearch path is C:\\\r\n", "", 0},
 };

@@ -14,13 +14,16 @@ const unsigned device_bit = 0x80;   // in the device information word of INT 21h
 const unsigned raw_bit = 0x20;
 
 // What is written gathers in a buffer until flush_at bytes or more wait,
-// and goes out in one write. The buffer is all the free memory above the
-// copy of the environment: with the 64 KiB DOS gives a .COM when it can, a
-// report goes out in one write, where a write of 300 bytes costs DOSBox as
-// much as some 900 instructions. Text goes in piece bytes at a time, which
-// take at most twice as many (an LF becomes CR LF), so the copy checks no
-// room as it goes. After a failure nothing more is written, so a file on a
-// full disk keeps an unbroken start of the report.
+// and goes out in one write. The buffer is the free memory above the copy
+// of the environment, up to most_buffered bytes: a typical report goes out
+// in one write, a 32,000-byte value in eight, where a write of 300 bytes
+// costs DOSBox as much as some 900 instructions; and a write's count stays
+// below 8000h, which dos_write's result could not tell from an error. Text
+// goes in piece bytes at a time, which take at most twice as many (an LF
+// becomes CR LF), so the copy checks no room as it goes. After a failure
+// nothing more is written, so a file on a full disk keeps an unbroken start
+// of the report.
+const unsigned most_buffered = 4096;
 const unsigned piece = 128;
 char* out_buffer;
 unsigned flush_at;
@@ -70,7 +73,8 @@ void make_room()
         return;
     }
     out_buffer = dos_free_start();
-    flush_at = unsigned(dos_free_end() - out_buffer) - 2 * piece;
+    unsigned free = unsigned(dos_free_end() - out_buffer);
+    flush_at = (free < most_buffered ? free : most_buffered) - 2 * piece;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
