@@ -260,8 +260,9 @@ inline const std::vector<ReportCase> shape_cases = {
      SEARCH_PATH_ALONE + std::string(long_path, '\n') + "\n"},
     {"ShapePathOfCtrlZ", {"PATH=" + std::string(long_path, '\x1a')}, {},
      SEARCH_PATH_ALONE + std::string(long_path, '\x1a') + "\n"},
-    {"ShapePathOfLineFeedsCtrlZAndLetters", {"PATH=" + repeat("\n\x1a" "a", long_path / 3)}, {},
-     SEARCH_PATH_ALONE + repeat("\n\x1a" "a", long_path / 3) + "\n"},
+    // A third of its bytes LFs and Ctrl-Zs in turn, never two alike together.
+    {"ShapePathOfLineFeedsCtrlZAndLetters", {"PATH=" + repeat("ab\ncd\x1a", long_path / 6)}, {},
+     SEARCH_PATH_ALONE + repeat("ab\ncd\x1a", long_path / 6) + "\n"},
 };
 #undef V
 

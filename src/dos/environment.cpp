@@ -13,7 +13,7 @@ const unsigned max_user = 32;
 const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
-const unsigned shortest_entry = sizeof "PATH=" - 1;   // and its NUL
+const unsigned shortest_entry = sizeof "PATH=";   // with its NUL: the shortest with a slot
 
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
@@ -94,7 +94,7 @@ void read_environment()
         // holds an '=' after it: shorter entries, the dearest to pass, are
         // ruled out by their length, and most others by their first letter.
         const char first = *entry;
-        if (unsigned(next - entry) > shortest_entry &&
+        if (unsigned(next - entry) >= shortest_entry &&
             (first == 'U' || first == 'C' || first == 'P')) {
             unsigned slot = slot_of(entry, '=');
             if (slot != 0 && !first_value[slot]) {

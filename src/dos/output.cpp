@@ -16,14 +16,14 @@ const unsigned raw_bit = 0x20;
 // What is written gathers in a buffer until flush_at bytes or more wait,
 // and goes out in one write. The buffer is the free memory above the copy
 // of the environment, up to most_buffered bytes: a typical report goes out
-// in one write, a 32,000-byte value in eight, where a write of 300 bytes
-// costs DOSBox as much as some 900 instructions; and a write's count stays
-// below 8000h, which dos_write's result could not tell from an error. Text
+// in one write, a 32,000-byte value in two or four, where a write of 300
+// bytes costs DOSBox as much as some 900 instructions; and a write's count
+// stays below 8000h, which dos_write's result could not tell from an error. Text
 // goes in piece bytes at a time, which take at most twice as many (an LF
 // becomes CR LF), so the copy checks no room as it goes. After a failure
 // nothing more is written, so a file on a full disk keeps an unbroken start
 // of the report.
-const unsigned most_buffered = 4096;
+const unsigned most_buffered = 16384;
 const unsigned piece = 128;
 char* out_buffer;
 unsigned flush_at;
@@ -37,7 +37,7 @@ unsigned char out_ctrl_z = not_asked;
 // kernels write what fits (FreeDOS), others nothing of a write that does
 // not fit whole (MS-DOS 2.00 and 4.00, DR-DOS): so the rest goes again in
 // halves, each as often as it fits, until not even one byte does. That is
-// at most two writes for each halving: for a full buffer, 19.
+// at most two writes for each halving: for a full buffer, 29.
 void write_out(const char* data, unsigned size)
 {
     unsigned chunk = size;
@@ -65,7 +65,8 @@ void flush_output()
 }
 
 // Room for a piece: the buffer is flushed once it holds flush_at bytes, or
-// found when the first text comes.
+// found when the first text comes (the start-up leaves at least 256 bytes,
+// room for two pieces).
 void make_room()
 {
     if (out_buffer) {
@@ -95,7 +96,7 @@ char* capture_at;
 char* capture_end;
 
 // In text mode, a piece at a time, each once the buffer has room for it.
-// Every byte from last_special up is ordinary, and passes at one compare;
+// Every byte above last_special is ordinary, and passes at one compare;
 // the others cost a few more, so LFs and Ctrl-Zs cost hardly more than
 // letters. The inner loop calls nothing and keeps to six variables, which
 // the compilers hold in registers: 8 or 9 steps a byte. A Ctrl-Z before DOS
@@ -127,7 +128,14 @@ unsigned write_text(const char* text, unsigned most, bool format)
         while (from != end) {
             char c = *from++;
             if (static_cast<unsigned char>(c) <= last_special) {
-                if (c == '\n') {
+                if (c == ctrl_z) {
+                    if (ctrl_z_rule == drop_ctrl_z)
+                        continue;
+                    if (ctrl_z_rule == not_asked) {
+                        --from;
+                        break;
+                    }
+                } else if (c == '\n') {
                     // A run of LFs, a value of nothing else among them,
                     // goes at 8 steps an LF rather than 13.
                     for (;;) {
@@ -139,15 +147,7 @@ unsigned write_text(const char* text, unsigned most, bool format)
                         ++from;
                     }
                     continue;
-                }
-                if (c == ctrl_z) {
-                    if (ctrl_z_rule == drop_ctrl_z)
-                        continue;
-                    if (ctrl_z_rule == not_asked) {
-                        --from;
-                        break;
-                    }
-                } else if (c == '\0' || (c == '%' && format)) {
+                } else if (c == '\0' || c == '%') {   // a '%' gets here in a format alone
                     --from;
                     break;
                 }

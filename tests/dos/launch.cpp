@@ -13,7 +13,10 @@
 //     standard output as a console in cooked mode; 'S' a lowered stack, as
 //     DOS 2 and later start a .COM when less than 64 KiB is free (SP at the
 //     top of the block they got, where DOSBox always gives FFFEh); 'T' the
-//     child run over and over, timed; 'C' the same, to a console as 'Z';
+//     child run over and over, timed; 'C' the same, handle 1 said to be a
+//     console in cooked mode as in 'Z', but its writes passed on as they
+//     are: what is timed is ORVIK, not the imitation's scan for a Ctrl-Z,
+//     and one that ORVIK sent would still show in the report it wrote;
 //   - four hex digits: the child's starting SP in mode 'S', the number of
 //     runs in modes 'T' and 'C' (0000 for 20);
 //   - the command tail, ended by a NUL;
@@ -159,6 +162,8 @@ hook21:
     jne     .Lchain
     cmpw    $0x4400, %ax
     je      .Lconsole_info
+    cmpb    $'C', %cs:hook_mode            # timed: the write as it is, see above
+    je      .Lchain
     cmpb    $0x40, %ah
     je      .Lconsole_write
 .Lchain:
