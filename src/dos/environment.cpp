@@ -65,21 +65,6 @@ unsigned slot_of(const char* text, char end)
     return is_path(text, end) ? slot : 0;
 }
 
-}  // namespace
-
-const char* find_entry(const char* entries, const char* name)
-{
-    for (const char* entry = entries; *entry != '\0'; entry = end_of(entry) + 1) {
-        const char* p = entry;
-        const char* n = name;
-        for (; *n && *p == *n; ++n)
-            ++p;
-        if (!*n && *p == '=')
-            return p + 1;
-    }
-    return nullptr;
-}
-
 // The pass: for each slot, the value of the first entry whose name has it.
 // It ends with the block, or as soon as every slot has its value. Every
 // entry costs the same few steps and its bytes, whatever its name, so the
@@ -108,6 +93,21 @@ void read_environment()
         }
         entry = next;
     }
+}
+
+}  // namespace
+
+const char* find_entry(const char* entries, const char* name)
+{
+    for (const char* entry = entries; *entry != '\0'; entry = end_of(entry) + 1) {
+        const char* p = entry;
+        const char* n = name;
+        for (; *n && *p == *n; ++n)
+            ++p;
+        if (!*n && *p == '=')
+            return p + 1;
+    }
+    return nullptr;
 }
 
 void forget_environment()

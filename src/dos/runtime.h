@@ -15,10 +15,6 @@
 // scan, for any name.
 const char* find_entry(const char* block, const char* name);
 
-// The first lookup's pass over the environment block: what the report's
-// names are, read once.
-void read_environment();
-
 // Forgets what the first lookup learnt of the environment, as a new run
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
