@@ -3,9 +3,9 @@
 // itself, so "%%" gives "%". All of it goes through output.cpp, which
 // format_into redirects into its buffer.
 //
-// On an 8088 the report's 40-odd calls were most of ORVIK's time: so the
-// loops keep to few variables, which the compiler can then hold in
-// registers, and call nothing.
+// On an 8088 the report's 40-odd calls are most of ORVIK's time: so the
+// format's own text is copied as it is scanned, once, and numbers below 100
+// need no division.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"

@@ -18,9 +18,9 @@ const unsigned raw_bit = 0x20;
 // of the environment, up to most_buffered bytes: a typical report goes out
 // in one write, a 32,000-byte value in two or four, where a write of 300
 // bytes costs DOSBox as much as some 900 instructions; and a write's count
-// stays below 8000h, which dos_write's result could not tell from an error. Text
-// goes in piece bytes at a time, which take at most twice as many (an LF
-// becomes CR LF), so the copy checks no room as it goes. After a failure
+// stays below 8000h, which dos_write's result could not tell from an error.
+// Text goes in piece bytes at a time, which take at most twice as many (an
+// LF becomes CR LF), so the copy checks no room as it goes. After a failure
 // nothing more is written, so a file on a full disk keeps an unbroken start
 // of the report.
 const unsigned most_buffered = 16384;
