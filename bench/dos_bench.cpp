@@ -15,11 +15,11 @@
 //     of an 8088's time at 4.77 MHz from Intel's timing table, with a
 //     profile by function from the linker's map (NAME.map beside NAME.COM)
 //     for the empty and the typical environment. These are the same on
-//     every run. Target: at most two reads a byte of the block, plus 64,
-//     all before the first write (the start-up's measure and copy). Goals,
-//     shown but not yet met: an 8088's time at most 20 ms on an empty
-//     environment and 22 ms on the typical one, about what DOS itself
-//     spends loading a .COM on an XT;
+//     every run. Targets: at most two reads a byte of the block, plus 64,
+//     all before the first write (the start-up's measure and copy); an
+//     8088's time at most 20 ms on an empty environment, about what DOS
+//     itself spends loading a .COM on an XT, and 33 ms on the typical one,
+//     where 22 ms is the goal, shown but not yet met;
 //   - emulated time under DOSBox, the cross-check on a real DOS emulator:
 //     a fixed 3,000 cycles a millisecond (about a slow 386), 20 runs (1,000
 //     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
@@ -153,7 +153,7 @@ void count_exactly(const std::string& com, bool only_8086, const std::vector<Sha
         DosSetup setup;
         setup.environment = environment_block(shape.env);
         setup.only_8086 = only_8086;
-        setup.profile = only_8086 && shape.goal_ms_8088 > 0;
+        setup.profile = only_8086 && shape.most_ms_8088 > 0;
         setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
         const DosRun run = run_com(program, setup);
         const size_t size = setup.environment.size();
@@ -177,11 +177,17 @@ void count_exactly(const std::string& com, bool only_8086, const std::vector<Sha
                         (shape.name + ", reads").c_str(), run.reads_before_write,
                         run.reads_after_write, 2 * size + reads_slack);
         }
-        if (only_8086 && shape.goal_ms_8088 > 0) {
+        if (only_8086 && shape.most_ms_8088 > 0) {
             const double ms = ms_at_4_77_mhz(run.clocks_8088);
-            std::printf("  %-44s %8.2f ms      (goal <= %.0f)  %s\n",
-                        (shape.name + ", 8088 at 4.77 MHz").c_str(), ms, shape.goal_ms_8088,
-                        ms <= shape.goal_ms_8088 ? "met" : "not yet");
+            const bool within = ms <= shape.most_ms_8088;
+            if (!within)
+                status = 1;
+            std::printf("  %-44s %8.2f ms      (target <= %.0f)  %s", (shape.name + ", 8088 at 4.77 MHz").c_str(),
+                        ms, shape.most_ms_8088, within ? "ok" : "MISSED");
+            if (shape.goal_ms_8088 < shape.most_ms_8088)
+                std::printf(";  goal <= %.0f: %s", shape.goal_ms_8088,
+                            ms <= shape.goal_ms_8088 ? "met" : "not yet");
+            std::printf("\n");
             print_profile(com, run);
         }
     }

@@ -6,7 +6,9 @@
 #
 # The flags, each for a reason: -0 8086 instructions only; -ms the small
 # model, which with one group makes a .COM; -os size first, with -oe=5 the
-# smallest functions inlined (about 50 bytes the less); -s no stack
+# smallest functions inlined (about 50 bytes the less), -ol loops
+# optimised (an empty environment's report 1.2 ms faster on an 8088, and
+# 8 bytes smaller); -s no stack
 # checks (they call the library); -zl -zls no library references; -zm a
 # segment a function, so that wlink drops what nothing calls; -zp1 no
 # padding between the texts; -w4 -we every warning, as an error.
@@ -40,7 +42,7 @@ if(DEFINED ORVIK_BUILT_8086 AND NOT ORVIK_BUILT_8086 STREQUAL ORVIK_8086)
 endif()
 set(ORVIK_BUILT_8086 ${ORVIK_8086} CACHE INTERNAL "Whether ORVIK.COM was last the 8086 build")
 
-set(ORVIK_WATCOM_FLAGS -zq -bt=dos -0 -ms -os -oe=5 -s -zl -zls -zm -zp1 -w4 -we
+set(ORVIK_WATCOM_FLAGS -zq -bt=dos -0 -ms -os -oe=5 -ol -s -zl -zls -zm -zp1 -w4 -we
   -i=${PROJECT_SOURCE_DIR}/src -i=${PROJECT_SOURCE_DIR}/src/dos -i=${ORVIK_WATCOM}/h)
 
 # add_watcom_com(TARGET NAME.COM START FILE.asm SOURCES SOURCE...): the

@@ -14,10 +14,16 @@
 #pragma aux default __modify [__ax __bx __cx __dx __es]
 #define ORVIK_NORETURN __declspec(noreturn)
 #define ORVIK_PRINTF(format_index, first_argument)
+// It inlines a function called once, however large, and the caller then
+// saves the registers the callee's work needs on each of its own calls.
+// A file that says ORVIK_NO_INLINING gets no function inlined (what the
+// pragma says last holds for the whole file).
+#define ORVIK_NO_INLINING _Pragma("inline_depth(0)")
 // Its nullptr works in some places only, and only with -zastd=c++0x.
 #define nullptr 0
 #else
 #define ORVIK_NORETURN [[noreturn]]
+#define ORVIK_NO_INLINING
 #define ORVIK_PRINTF(format_index, first_argument) \
     __attribute__((format(printf, format_index, first_argument)))
 #endif

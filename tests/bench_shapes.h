@@ -14,7 +14,8 @@ struct Shape {
     std::vector<std::string> env;
     std::string out;          // with "\n" for each line end
     double most_seconds;      // a run under DOSBox at 3,000 cycles/ms
-    double goal_ms_8088 = 0;  // the goal for an 8088's time in ORVIK's own code, where there is one
+    double most_ms_8088 = 0;  // an 8088's time in ORVIK's own code: the most it may take,
+    double goal_ms_8088 = 0;  // and the goal, where there are any
     bool console = false;     // to a console in cooked mode rather than a file
 };
 
@@ -28,13 +29,13 @@ inline const std::vector<std::string> typical_environment = {
 inline std::vector<Shape> bench_shapes()
 {
     std::vector<Shape> all = {
-        {"EmptyEnvironment", {}, BANNER NOTHING_FOUND, 0.005, 20},
+        {"EmptyEnvironment", {}, BANNER NOTHING_FOUND, 0.005, 20, 20},
         {"Typical289Bytes", typical_environment,
          BANNER "\tUser  1 = C:\\CPM\\USER1        \tUser  2 = D:\\WORK             \n"
                 "\tUser  7 = B:\\GAMES            \tUser 10 = C:\\CPM\\TOOLS        \n"
                 "\nSearch path:   C:\\CPM\\BIN;C:\\CPM\\UTIL, then\n"
                 "               C:\\DOS;C:\\BIN;C:\\CPM\\BIN\n\n",
-         0.010, 22}};
+         0.010, 33, 22}};
     for (const ReportCase& c : shape_cases) {
         all.push_back({c.name, c.env, c.out, 0.15});
         if (c.name != std::string("ShapePathOfLineFeeds") && c.name != std::string("ShapePathOfCtrlZ") &&
@@ -45,7 +46,7 @@ inline std::vector<Shape> bench_shapes()
         for (char ch : c.out)
             if (ch != '\x1a')
                 shown += ch;
-        all.push_back({c.name + std::string("ToConsole"), c.env, shown, 0.15, 0, true});
+        all.push_back({c.name + std::string("ToConsole"), c.env, shown, 0.15, 0, 0, true});
     }
     return all;
 }

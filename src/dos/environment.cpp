@@ -4,6 +4,10 @@
 #include "platform.h"
 #include "runtime.h"
 
+// The pass is not inlined into lookup, which would then save three
+// registers for it on each of its 34 calls: 0.5 ms of an 8088's time.
+ORVIK_NO_INLINING
+
 namespace {
 
 // The report's names, each with a slot of its own: USER1 to USER32, the
@@ -25,12 +29,6 @@ const char* block;
 // The names' letters are compared one by one as character constants, which
 // the compiler compares with directly: the bytes of a string would each be
 // read from memory first, at twice the code and time on an 8086.
-
-// Whether text begins with PATH followed by the byte end.
-bool is_path(const char* text, char end)
-{
-    return text[0] == 'P' && text[1] == 'A' && text[2] == 'T' && text[3] == 'H' && text[4] == end;
-}
 
 // The slot of the name at the start of text, which ends at the first byte
 // equal to end. Reads text no further than the first byte that rules a
@@ -62,7 +60,9 @@ unsigned slot_of(const char* text, char end)
         text += 3;
         slot = cpmpath_slot;
     }
-    return is_path(text, end) ? slot : 0;
+    return text[0] == 'P' && text[1] == 'A' && text[2] == 'T' && text[3] == 'H' && text[4] == end
+               ? slot
+               : 0;
 }
 
 // The pass: for each slot, the value of the first entry whose name has it.

@@ -1,11 +1,11 @@
 // printf's %s and %d with the '-' flag and a field width, padded with
 // blanks; nothing else. Any other character after a '%' is written as
-// itself, so "%%" gives "%". All of it goes through output.cpp, which
-// format_into redirects into its buffer.
+// itself, so "%%" gives "%". print's text goes to output.cpp, format_into's
+// into its caller's buffer.
 //
-// On an 8088 the report's 40-odd calls are most of ORVIK's time: so the
-// format's own text is copied as it is scanned, once, and numbers below 100
-// need no division.
+// On an 8088 the report's 70-odd calls are most of ORVIK's time: so texts
+// are copied to their ends without being measured first, the format's own
+// text once, as it is scanned, and numbers below 100 need no division.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -14,12 +14,37 @@
 
 namespace {
 
+// Where format_into's text goes while it runs, as it is, cut at
+// capture_end; nullptr while print's goes to standard output.
+char* capture_at;
+char* capture_end;
+
+// What put_text does, into the capture: the text as it is, to its NUL or
+// its first stop byte; where it stopped.
+const char* capture(const char* text, char stop)
+{
+    char* to = capture_at;
+    char* const end = capture_end;
+    for (char c; (c = *text) != '\0' && c != stop; ++text)
+        if (to != end)   // else cut: the rest is passed over
+            *to++ = c;
+    capture_at = to;
+    return text;
+}
+
+const char* put(const char* text, char stop)
+{
+    return capture_at ? capture(text, stop) : put_text(text, stop);
+}
+
 const char blanks[] = "        ";
 
 void pad(unsigned count)
 {
-    while (count != 0)
-        count -= write_text(blanks, count < sizeof blanks - 1 ? count : sizeof blanks - 1, false);
+    const unsigned most = sizeof blanks - 1;
+    for (; count > most; count -= most)
+        put(blanks, '\0');
+    put(blanks + most - count, '\0');
 }
 
 // n in decimal, written backwards to end: where it begins. A division
@@ -46,13 +71,14 @@ char* decimal(char* end, int n)
 
 void vformat(const char* f, va_list args)
 {
-    for (char c; (c = *f) != '\0';) {
-        if (c != '%') {
-            f += write_text(f, 0xffffu, true);   // the format's own text
+    while (*f != '\0') {
+        if (*f != '%') {
+            f = put(f, '%');   // the format's own text
             continue;
         }
-        bool left = *++f == '-';
-        f += left;
+        const bool left = *++f == '-';
+        if (left)
+            ++f;
         unsigned width = 0;
         for (unsigned digit; (digit = unsigned(*f - '0')) <= 9; ++f)
             width = (width << 3) + (width << 1) + digit;   // times ten: an 8088's MUL takes 130 clocks
@@ -60,27 +86,31 @@ void vformat(const char* f, va_list args)
         // A value's length is not needed where nothing is padded before
         // it: the copy stops at its NUL, and a value of 32,000 bytes is not
         // read once more to measure it.
-        char digits[11];   // "-2147483648"
-        const char* text = f;
-        unsigned length = 1;
-        switch (*f++) {
-        case 'd':
-            text = decimal(digits + sizeof digits, va_arg(args, int));
-            length = unsigned(digits + sizeof digits - text);
-            break;
-        case 's':
+        char digits[12];   // "-2147483648"
+        const char* text;
+        unsigned length = 0;
+        const char conversion = *f;
+        if (conversion == 'd') {   // first: the report's most frequent
+            digits[sizeof digits - 1] = '\0';
+            text = decimal(digits + sizeof digits - 1, va_arg(args, int));
+            length = unsigned(digits + sizeof digits - 1 - text);
+        } else if (conversion == 's') {
             text = va_arg(args, const char*);
-            length = width != 0 && !left ? unsigned(end_of(text) - text) : 0xffffu;
-            break;
-        case '\0':
+            if (width != 0 && !left)
+                length = unsigned(end_of(text) - text);
+        } else if (conversion == '\0') {
             return;
-        default:
-            width = 0;   // any other character stands for itself
-            break;
+        } else {   // any other character stands for itself
+            digits[0] = conversion;
+            digits[1] = '\0';
+            text = digits;
+            length = 1;
+            width = 0;
         }
+        ++f;
         if (!left && width > length)
             pad(width - length);
-        length = write_text(text, length, false);
+        length = unsigned(put(text, '\0') - text);
         if (left && width > length)
             pad(width - length);
     }

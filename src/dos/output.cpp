@@ -1,5 +1,6 @@
 // Standard output in text mode, through a buffer: the one place a line end
-// becomes CR LF, and where a failed write is noticed and reported.
+// becomes CR LF, and where a failed write is noticed and reported. The
+// same copy serves format_into, into its caller's buffer as it is.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
@@ -13,21 +14,18 @@ const char ctrl_z = '\x1a';
 const unsigned device_bit = 0x80;   // in the device information word of INT 21h 4400h
 const unsigned raw_bit = 0x20;
 
-// What is written gathers in a buffer until flush_at bytes or more wait,
-// and goes out in one write. The buffer is the free memory above the copy
-// of the environment, up to most_buffered bytes: a typical report goes out
-// in one write, a 32,000-byte value in two or four, where a write of 300
-// bytes costs DOSBox as much as some 900 instructions; and a write's count
-// stays below 8000h, which dos_write's result could not tell from an error.
-// Text goes in piece bytes at a time, which take at most twice as many (an
-// LF becomes CR LF), so the copy checks no room as it goes. After a failure
-// nothing more is written, so a file on a full disk keeps an unbroken start
-// of the report.
+// What is written gathers in a buffer, and goes out in one write when the
+// buffer is full or the report ends. The buffer is the free memory above
+// the copy of the environment, up to most_buffered bytes: a typical report
+// goes out in one write, a 32,000-byte value in two to four, where a write
+// of 300 bytes costs DOSBox as much as some 900 instructions; and a
+// write's count stays below 8000h, which dos_write's result could not tell
+// from an error. After a failure nothing more is written, so a file on a
+// full disk keeps an unbroken start of the report.
 const unsigned most_buffered = 16384;
-const unsigned piece = 128;
-char* out_buffer;
-unsigned flush_at;
-unsigned out_used;
+char* out_buffer;   // found with the first text
+char* out_at;       // where the next byte goes
+char* out_end;      // the buffer's end
 bool out_failed;
 // What handle 1 does with a Ctrl-Z, once DOS has been asked.
 enum CtrlZ { not_asked, keep_ctrl_z, drop_ctrl_z };
@@ -60,13 +58,13 @@ void write_out(const char* data, unsigned size)
 
 void flush_output()
 {
-    write_out(out_buffer, out_used);
-    out_used = 0;
+    write_out(out_buffer, unsigned(out_at - out_buffer));
+    out_at = out_buffer;
 }
 
-// Room for a piece: the buffer is flushed once it holds flush_at bytes, or
-// found when the first text comes (the start-up leaves at least 256 bytes,
-// room for two pieces).
+// Room in the buffer, from out_at to out_end: it is found with the
+// first text (the start-up leaves at least 256 bytes free), and written out
+// whenever it is full.
 void make_room()
 {
     if (out_buffer) {
@@ -74,8 +72,9 @@ void make_room()
         return;
     }
     out_buffer = dos_free_start();
-    unsigned free = unsigned(dos_free_end() - out_buffer);
-    flush_at = (free < most_buffered ? free : most_buffered) - 2 * piece;
+    const unsigned free = unsigned(dos_free_end() - out_buffer);
+    out_at = out_buffer;
+    out_end = out_buffer + (free < most_buffered ? free : most_buffered);
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -92,77 +91,61 @@ void ask_about_ctrl_z()
 
 }  // namespace
 
-char* capture_at;
-char* capture_end;
 
-// In text mode, a piece at a time, each once the buffer has room for it.
-// Every byte above last_special is ordinary, and passes at one compare;
-// the others cost a few more, so LFs and Ctrl-Zs cost hardly more than
-// letters. The inner loop calls nothing and keeps to six variables, which
-// the compilers hold in registers: 8 or 9 steps a byte. A Ctrl-Z before DOS
-// has been asked what handle 1 does with one leaves it, and the piece goes
-// on once it knows; after, if the Ctrl-Z is kept, only an LF and the NUL
-// are special in a value.
-unsigned write_text(const char* text, unsigned most, bool format)
+// Ordinary bytes, those above '%', go in a loop of eight steps a byte that
+// calls nothing: an 8088 spends some 60 clocks on each. The others are
+// looked at after it, and a run of one of them (LFs, Ctrl-Zs, blanks) goes
+// at a few steps a byte, so that no value costs many more steps a byte
+// than letters do.
+const char* put_text(const char* text, char stop)
 {
-    const char* from = text;
-    if (capture_at) {
-        char* to = capture_at;
-        for (char c; most != 0 && (c = *from) != '\0'; --most, ++from) {
-            if (c == '%' && format)
-                break;
-            if (to != capture_end)
+    if (!out_end)   // the buffer is found with the first text
+        make_room();
+    char* to = out_at;
+    char* end = out_end;
+    for (;;) {
+        char* const last = end - 1;   // room for a CR LF
+        char c = *text;
+        if (static_cast<unsigned char>(c) > '%' && to < last) {
+            do {
                 *to++ = c;
+                c = *++text;
+            } while (static_cast<unsigned char>(c) > '%' && to < last);
         }
-        capture_at = to;
-        return unsigned(from - text);
-    }
-    while (most != 0) {
-        if (out_used >= flush_at)
-            make_room();
-        const char* end = from + (most < piece ? most : piece);
-        most -= unsigned(end - from);
-        const unsigned char ctrl_z_rule = out_ctrl_z;
-        const unsigned char last_special = format ? '%' : ctrl_z_rule == keep_ctrl_z ? '\n' : ctrl_z;
-        char* to = out_buffer + out_used;
-        while (from != end) {
-            char c = *from++;
-            if (static_cast<unsigned char>(c) <= last_special) {
-                if (c == ctrl_z) {
-                    if (ctrl_z_rule == drop_ctrl_z)
-                        continue;
-                    if (ctrl_z_rule == not_asked) {
-                        --from;
-                        break;
-                    }
-                } else if (c == '\n') {
-                    // A run of LFs, a value of nothing else among them,
-                    // goes at 8 steps an LF rather than 13.
-                    for (;;) {
-                        to[0] = '\r';
-                        to[1] = c;
-                        to += 2;
-                        if (from == end || *from != c)
-                            break;
-                        ++from;
-                    }
-                    continue;
-                } else if (c == '\0' || c == '%') {   // a '%' gets here in a format alone
-                    --from;
-                    break;
-                }
-            }
-            *to++ = c;
-        }
-        out_used = unsigned(to - out_buffer);
-        if (from == end)
+        if (c == '\n' && to < last) {
+            do {
+                to[0] = '\r';
+                to[1] = '\n';
+                to += 2;
+            } while (*++text == '\n' && to < last);
             continue;
-        if (*from != ctrl_z)
-            break;   // the NUL, or a format's '%'
-        ask_about_ctrl_z();
-        most += unsigned(end - from);
+        }
+        if (c == '\0' || c == stop)
+            break;
+        if (to >= last) {
+            out_at = to;
+            make_room();
+            to = out_at;
+            end = out_end;
+            continue;
+        }
+        if (c == ctrl_z && out_ctrl_z != keep_ctrl_z) {
+            if (out_ctrl_z == not_asked) {
+                ask_about_ctrl_z();
+                continue;
+            }
+            while (*++text == ctrl_z) {   // dropped
+            }
+            continue;
+        }
+        // A blank, a '%' or a Ctrl-Z kept, another control byte: it, and
+        // any more of it at once after it.
+        do
+            *to++ = c;
+        while (*++text == c && to < last);
     }
-    return unsigned(from - text);
+    out_at = to;
+    return text;
 }
 
 int end_output()

@@ -19,14 +19,10 @@ const char* find_entry(const char* block, const char* name);
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// Standard output in text mode, each LF as CR LF: text up to its NUL, or
-// for a format its first '%', but most bytes at the most; gives how many.
-// While capture_at is not nullptr, the text goes there as it is instead,
-// cut at capture_end, and capture_at moves on: format_into's way of sharing
-// the formatter.
-unsigned write_text(const char* text, unsigned most, bool format);
-extern char* capture_at;
-extern char* capture_end;
+// Standard output in text mode, each LF as CR LF: text up to its NUL or
+// its first stop byte ('%' for a format's text, NUL for a value); gives
+// where it stopped.
+const char* put_text(const char* text, char stop);
 
 // Writes what is still buffered. When DOS reports an error, or not even a
 // byte more fits, says so once on standard error and gives exit status 1;
