@@ -36,9 +36,9 @@ namespace {
 // The bound on every run: steps (instructions, each repetition of a string
 // instruction counted) at most steps_a_byte for each byte of the block,
 // plus steps_at_most_extra. The dearest shape the benchmark carries takes
-// 15 steps a byte (a PATH of 32,000 Ctrl-Zs to a console, g++ build); the
-// report of all 34 names with short values, about 52,000 steps in all, an
-// empty environment about 13,000. Both with half again as much or more as
+// 15 steps a byte (a PATH of LFs and Ctrl-Zs among letters, g++ build); the
+// report of all 34 names with short values, about 43,000 steps in all, an
+// empty environment about 11,000. Both with half again as much or more as
 // headroom.
 constexpr uint64_t steps_a_byte = 28;
 constexpr uint64_t steps_at_most_extra = 80000;
