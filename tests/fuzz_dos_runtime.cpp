@@ -146,25 +146,32 @@ void check_scan(Input& in)
 }
 
 // print to a file: snprintf's text with each LF as CR LF, however the value
-// splits into stretches at its LFs and Ctrl-Zs.
+// splits into stretches at its LFs and Ctrl-Zs. Printed up to 64 times
+// before the report ends, so that the 4 KiB buffer fills at any byte of
+// it, an LF's CR LF among them.
 void check_print(Input& in)
 {
     std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
     std::string value = expanded(in.text(200, false));
+    const int copies = 1 + in.byte() % 64;
     std::string host(size_t(std::snprintf(nullptr, 0, format.c_str(), value.c_str())) + 1, '\0');
     std::snprintf(host.data(), host.size(), format.c_str(), value.c_str());
-    std::string expected;
+    std::string once;
     for (const char* c = host.c_str(); *c; ++c) {
         if (*c == '\n')
-            expected += '\r';
-        expected += *c;
+            once += '\r';
+        once += *c;
     }
+    std::string expected;
     host_disk.handle1.clear();
-    print(format.c_str(), value.c_str());
+    for (int i = 0; i < copies; ++i) {
+        print(format.c_str(), value.c_str());
+        expected += once;
+    }
     end_output();
     if (host_disk.handle1 != expected) {
-        std::fprintf(stderr, "print \"%s\" of a %zu-byte value disagrees with snprintf\n",
-                     format.c_str(), value.size());
+        std::fprintf(stderr, "print \"%s\" of a %zu-byte value, %d times, disagrees with snprintf\n",
+                     format.c_str(), value.size(), copies);
         std::abort();
     }
 }
