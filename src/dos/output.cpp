@@ -1,6 +1,5 @@
 // Standard output in text mode, through a buffer: the one place a line end
-// becomes CR LF, and where a failed write is noticed and reported. The
-// same copy serves format_into, into its caller's buffer as it is.
+// becomes CR LF, and where a failed write is noticed and reported.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
