@@ -1,11 +1,15 @@
 #include "emulated_dos.h"
 
 #include "cpu_8086.h"
+#include "instruction_length.h"
 
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -207,6 +211,16 @@ struct Running {
     unsigned words = 0;
 };
 
+// What the fast mode knows of a translated block: its instructions, from
+// the first time it ran, and how often it has run in this run.
+struct Block {
+    unsigned offset = 0;
+    unsigned size = 0;
+    uint64_t instructions = 0;
+    std::string fault;   // an instruction an 8086 lacks, or one not understood
+    uint64_t runs = 0;
+};
+
 struct Machine {
     uc_engine* uc = nullptr;
     const DosSetup* setup = nullptr;
@@ -218,6 +232,11 @@ struct Machine {
     bool wrote = false;
     bool ended = false;
     Running now;
+    // The fast mode's blocks, by where they start and their size, kept
+    // from run to run; the ones that ran in this run.
+    std::unordered_map<uint64_t, size_t> block_index;
+    std::vector<Block> blocks;
+    std::vector<size_t> ran;
 
     void fail(const std::string& why)
     {
@@ -303,14 +322,31 @@ bool repeated_string(const Running& i)
            i.bytes[at] != 0xa8 && i.bytes[at] != 0xa9;
 }
 
+// Bits 12-15 of the FLAGS a PUSHF put on the stack, as an 8086 or a 286
+// in real mode has them.
+void play_older_cpu(Machine& m)
+{
+    if (m.setup->cpu == Cpu::I386 || m.now.size == 0 || m.now.bytes[0] != 0x9c)
+        return;
+    const uint64_t top = (uint64_t(reg16(m.uc, UC_X86_REG_SS)) << 4) + reg16(m.uc, UC_X86_REG_SP);
+    uint16_t flags = 0;
+    uc_mem_read(m.uc, top, &flags, 2);
+    flags = m.setup->cpu == Cpu::I8086 ? flags | 0xf000 : flags & 0x0fff;
+    uc_mem_write(m.uc, top, &flags, 2);
+}
+
 void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
     ++m.run->steps;
+    const unsigned sp = reg16(uc, UC_X86_REG_SP);
+    if (sp < m.run->lowest_sp)
+        m.run->lowest_sp = sp;
     // A repeated string instruction comes back here for each repetition.
     if (address == m.now.address && repeated_string(m.now))
         return;
     count_clocks(m, address);
+    play_older_cpu(m);
     ++m.run->instructions;
     m.now = Running{};
     m.now.address = address;
@@ -389,6 +425,8 @@ void write(Machine& m)
         m.run->out += bytes.substr(0, written);
         if (m.setup->out == Stdout::File)
             m.disk_room -= written;
+        if (m.setup->write_answers_more)
+            ++written;
     }
     set_reg16(uc, UC_X86_REG_AX, unsigned(written));
     set_carry(uc, false);
@@ -424,16 +462,20 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* data)
         end(m, -1);
         return;
     }
+    // The INT instruction's address: the CPU is past its two bytes.
+    const uint64_t at = (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP) - 2;
     if (number != 0x21) {
-        m.fail("INT " + hex(number) + " at " + hex(m.now.address));
+        m.fail("INT " + hex(number) + " at " + hex(at));
         return;
     }
     const unsigned ax = reg16(uc, UC_X86_REG_AX);
     const unsigned function = ax >> 8;
     m.run->calls += char(function);
-    // DOS 1 answers every function above 2Eh with AL = 0 and does nothing.
+    // DOS 1 answers every function above 2Eh with AL = 0, or leaves AL
+    // alone, and does nothing.
     if (m.setup->dos_major < 2 && function > 0x2e) {
-        set_reg16(uc, UC_X86_REG_AX, ax & 0xff00);
+        if (!m.setup->dos1_keeps_al)
+            set_reg16(uc, UC_X86_REG_AX, ax & 0xff00);
         return;
     }
     switch (function) {
@@ -473,12 +515,122 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* data)
         end(m, int(ax & 0xff));
         return;
     }
-    m.fail("INT 21h function " + hex(ax) + " at " + hex(m.now.address));
+    m.fail("INT 21h function " + hex(ax) + " at " + hex(at));
 }
 
-}  // namespace
 
-DosRun run_com(const std::string& program, const DosSetup& setup)
+// --- The fast mode's hooks ---
+
+// A block about to run: its instructions counted, from what was learnt the
+// first time it ran.
+void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
+{
+    Machine& m = *static_cast<Machine*>(data);
+    const uint64_t key = address << 16 | size;
+    auto found = m.block_index.find(key);
+    if (found == m.block_index.end()) {
+        Block b;
+        b.offset = unsigned((address - program_base) & 0xffff);
+        b.size = size;
+        std::vector<uint8_t> bytes(size);
+        uc_mem_read(uc, address, bytes.data(), size);
+        for (size_t at = 0; at < size && b.fault.empty();) {
+            const unsigned length = instruction_length(bytes.data() + at, size - at);
+            if (length == 0) {
+                b.fault = "an instruction the fast mode cannot measure at " + hex(address + at);
+                break;
+            }
+            unsigned op = 0;
+            while (op < length && prefix_8086(bytes[at + op]))
+                ++op;
+            if (m.setup->only_8086 && (op == length || added_after_8086(bytes[at + op])))
+                b.fault = "an instruction an 8086 lacks at " + hex(address + at) + ": opcode " +
+                          hex(op < length ? bytes[at + op] : 0);
+            ++b.instructions;
+            at += length;
+        }
+        found = m.block_index.emplace(key, m.blocks.size()).first;
+        m.blocks.push_back(b);
+    }
+    Block& b = m.blocks[found->second];
+    if (!b.fault.empty()) {
+        m.fail(b.fault);
+        return;
+    }
+    if (b.runs++ == 0)
+        m.ran.push_back(found->second);
+    m.run->steps += b.instructions;
+    if (m.run->steps > m.setup->step_limit)
+        m.fail("ran past " + std::to_string(m.setup->step_limit) + " steps without ending");
+}
+
+// Any access to the environment's area: a read of the block is counted, as
+// in the exact mode; anything else there is a stray.
+void on_environment_area(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                         void* data)
+{
+    on_memory(uc, type, address, size, value, data);
+}
+
+// Any access to the program's segment above what DOS gave it.
+void on_above_program(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                      void* data)
+{
+    on_memory(uc, type, address, size, value, data);
+}
+
+// The program's segment as DOS hands it over: the PSP (INT 20h at 0, the
+// end of the program's memory at 2, the environment's segment at 2Ch, the
+// command tail at 80h), the program at 100h, and a 0 word at SP, so that a
+// near RET reaches INT 20h.
+std::vector<uint8_t> segment_at_start(const std::string& program, const DosSetup& setup,
+                                      uint64_t environment)
+{
+    std::vector<uint8_t> image(0x10000, 0);
+    image[0] = 0xcd;
+    image[1] = 0x20;
+    const unsigned top_segment = program_segment + unsigned((setup.sp + 2) >> 4);
+    image[2] = uint8_t(top_segment);
+    image[3] = uint8_t(top_segment >> 8);
+    const unsigned environment_segment = setup.no_environment ? 0 : unsigned(environment >> 4);
+    image[0x2c] = uint8_t(environment_segment);
+    image[0x2d] = uint8_t(environment_segment >> 8);
+    image[0x80] = uint8_t(setup.tail.size());
+    for (size_t i = 0; i < setup.tail.size(); ++i)
+        image[0x81 + i] = uint8_t(setup.tail[i]);
+    image[0x81 + setup.tail.size()] = 0x0d;
+    std::copy(program.begin(), program.end(), image.begin() + 0x100);
+    return image;
+}
+
+void start_registers(uc_engine* uc, const DosSetup& setup)
+{
+    for (int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
+        set_reg16(uc, segment, program_segment);
+    set_reg16(uc, UC_X86_REG_SP, setup.sp);
+    set_reg16(uc, UC_X86_REG_AX, setup.entry_al & 0xff);
+}
+
+std::string set_up_fault(const std::string& program, const DosSetup& setup)
+{
+    if (setup.environment.size() > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
+        0x100 + program.size() > setup.sp || setup.tail.size() > 126)
+        return "a machine DOS could not set up";
+    if (setup.fast && (setup.cpu != Cpu::I386 || setup.profile))
+        return "the fast mode runs a 386 alone and counts no clocks";
+    return "";
+}
+
+void end_run(Machine& m, uc_err error, uint64_t where)
+{
+    DosRun& run = *m.run;
+    if (error != UC_ERR_OK && run.fault.empty())
+        run.fault = std::string("the CPU stopped: ") + uc_strerror(error) + " at " + hex(where);
+    if (!m.ended && run.fault.empty())
+        run.fault = "ran past " + std::to_string(m.setup->step_limit) + " steps without ending";
+}
+
+DosRun run_exactly(const std::string& program, const DosSetup& setup)
 {
     DosRun run;
     Machine m;
@@ -487,12 +639,8 @@ DosRun run_com(const std::string& program, const DosSetup& setup)
     m.disk_room = setup.disk_room;
     m.program_top = program_base + setup.sp + 2;
     m.environment_size = setup.environment.size();
-    if (m.environment_size > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
-        0x100 + program.size() > setup.sp || setup.tail.size() > 126) {
-        run.fault = "a machine DOS could not set up";
-        return run;
-    }
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
+    run.lowest_sp = setup.sp;
     if (setup.profile)
         run.clocks_at.assign(0x10000, 0);
 
@@ -504,32 +652,10 @@ DosRun run_com(const std::string& program, const DosSetup& setup)
     const uint64_t program_pages = ((setup.sp + 2) + 0xfff) & ~uint64_t(0xfff);
     uc_mem_map(uc, program_base, program_pages, UC_PROT_ALL);
     uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
-
-    // The PSP: INT 20h at 0, the end of the program's memory at 2, the
-    // environment's segment at 2Ch, the command tail at 80h.
-    std::vector<uint8_t> psp(0x100, 0);
-    psp[0] = 0xcd;
-    psp[1] = 0x20;
-    const unsigned top_segment = program_segment + unsigned((setup.sp + 2) >> 4);
-    psp[2] = uint8_t(top_segment);
-    psp[3] = uint8_t(top_segment >> 8);
-    const unsigned environment_segment = unsigned(m.environment >> 4);
-    psp[0x2c] = uint8_t(environment_segment);
-    psp[0x2d] = uint8_t(environment_segment >> 8);
-    psp[0x80] = uint8_t(setup.tail.size());
-    for (size_t i = 0; i < setup.tail.size(); ++i)
-        psp[0x81 + i] = uint8_t(setup.tail[i]);
-    psp[0x81 + setup.tail.size()] = 0x0d;
-    uc_mem_write(uc, program_base, psp.data(), psp.size());
-    uc_mem_write(uc, program_base + 0x100, program.data(), program.size());
+    const std::vector<uint8_t> image = segment_at_start(program, setup, m.environment);
+    uc_mem_write(uc, program_base, image.data(), setup.sp + 2);
     uc_mem_write(uc, m.environment, setup.environment.data(), setup.environment.size());
-    // A .COM starts with a 0 word on its stack: a near RET reaches INT 20h.
-    const uint16_t zero = 0;
-    uc_mem_write(uc, program_base + setup.sp, &zero, 2);
-
-    for (int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
-        set_reg16(uc, segment, program_segment);
-    set_reg16(uc, UC_X86_REG_SP, setup.sp);
+    start_registers(uc, setup);
 
     uc_hook code, memory, unmapped, interrupt;
     uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(on_code), &m, 1, 0);
@@ -539,12 +665,117 @@ DosRun run_com(const std::string& program, const DosSetup& setup)
     uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &m, 1, 0);
 
     const uc_err error = uc_emu_start(uc, program_base + 0x100, 0, 0, setup.step_limit);
-    if (error != UC_ERR_OK && run.fault.empty())
-        run.fault = std::string("the CPU stopped: ") + uc_strerror(error) + " at " + hex(m.now.address);
-    if (!m.ended && run.fault.empty())
-        run.fault = "ran past " + std::to_string(setup.step_limit) + " steps without ending";
+    end_run(m, error, m.now.address);
     if (m.ended)
         count_clocks(m, ~uint64_t(0));
     uc_close(uc);
     return run;
+}
+
+// One engine for each program and CPU rule, kept for the process's life.
+struct FastEngine {
+    std::string program;
+    bool only_8086 = false;
+    Machine m;
+    uc_context* start = nullptr;
+    std::vector<uint8_t> segment;   // what the program's segment holds now
+};
+
+FastEngine& fast_engine(const std::string& program, bool only_8086)
+{
+    static std::vector<std::unique_ptr<FastEngine>> engines;
+    for (auto& e : engines)
+        if (e->only_8086 == only_8086 && e->program == program)
+            return *e;
+    auto e = std::make_unique<FastEngine>();
+    e->program = program;
+    e->only_8086 = only_8086;
+    if (uc_open(UC_ARCH_X86, UC_MODE_16, &e->m.uc) != UC_ERR_OK)
+        std::abort();
+    uc_engine* uc = e->m.uc;
+    uc_mem_map(uc, program_base, 0x10000, UC_PROT_ALL);
+    uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
+    e->segment.assign(0x10000, 0);
+    uc_context_alloc(uc, &e->start);
+    uc_context_save(uc, e->start);
+    uc_hook block, area, unmapped, interrupt;
+    uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &e->m, 1, 0);
+    uc_hook_add(uc, &area, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                reinterpret_cast<void*>(on_environment_area), &e->m, environment_area,
+                environment_end - 1);
+    uc_hook_add(uc, &unmapped, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(on_unmapped), &e->m, 1, 0);
+    uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &e->m, 1, 0);
+    engines.push_back(std::move(e));
+    return *engines.back();
+}
+
+DosRun run_fast(const std::string& program, const DosSetup& setup)
+{
+    DosRun run;
+    FastEngine& e = fast_engine(program, setup.only_8086);
+    Machine& m = e.m;
+    uc_engine* uc = m.uc;
+    m.setup = &setup;
+    m.run = &run;
+    m.disk_room = setup.disk_room;
+    m.program_top = program_base + setup.sp + 2;
+    m.environment_size = setup.environment.size();
+    m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
+    m.wrote = false;
+    m.ended = false;
+    m.ran.clear();
+
+    // Back to the starting state: the registers as a new engine has them,
+    // and memory rewritten only where it differs, so that the blocks
+    // translated from the program's code stay valid from run to run.
+    uc_context_restore(uc, e.start);
+    const std::vector<uint8_t> image = segment_at_start(program, setup, m.environment);
+    uc_mem_read(uc, program_base, e.segment.data(), e.segment.size());
+    for (size_t at = 0; at < image.size();) {
+        if (image[at] == e.segment[at]) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < image.size() && image[end] != e.segment[end])
+            ++end;
+        uc_mem_write(uc, program_base + at, image.data() + at, end - at);
+        at = end;
+    }
+    std::vector<uint8_t> area(environment_end - environment_area, 0);
+    std::copy(setup.environment.begin(), setup.environment.end(),
+              area.begin() + long(m.environment - environment_area));
+    uc_mem_write(uc, environment_area, area.data(), area.size());
+    start_registers(uc, setup);
+
+    uc_hook above = 0;
+    if (m.program_top < program_base + 0x10000)
+        uc_hook_add(uc, &above, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                    reinterpret_cast<void*>(on_above_program), &m, m.program_top,
+                    program_base + 0xffff);
+    const uc_err error = uc_emu_start(uc, program_base + 0x100, 0, 0, 0);
+    if (above != 0)
+        uc_hook_del(uc, above);
+    end_run(m, error, (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP));
+    for (size_t index : m.ran) {
+        Block& b = m.blocks[index];
+        run.blocks.push_back({b.offset, b.size, b.runs});
+        b.runs = 0;
+    }
+    m.setup = nullptr;
+    m.run = nullptr;
+    return run;
+}
+
+}  // namespace
+
+DosRun run_com(const std::string& program, const DosSetup& setup)
+{
+    const std::string fault = set_up_fault(program, setup);
+    if (!fault.empty()) {
+        DosRun run;
+        run.fault = fault;
+        return run;
+    }
+    return setup.fast ? run_fast(program, setup) : run_exactly(program, setup);
 }

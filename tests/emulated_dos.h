@@ -4,9 +4,20 @@
 // as DOS answers them. Anything else the program does fails the run: any
 // other interrupt or function, a read or write outside its own memory and
 // its environment, running past a step limit, and in the 8086 build any
-// instruction an 8086 lacks. Each run is counted exactly: instructions and
-// steps, bytes of the environment read, and an estimate of an 8088's
-// clocks, in all and by address.
+// instruction an 8086 lacks. Each run is counted exactly: steps, bytes of
+// the environment read.
+//
+// Two modes of the one emulator:
+//   - exact: a new engine for each run, every instruction and memory access
+//     hooked; it also counts instructions, an 8088's clocks, in all and by
+//     address, and the lowest SP reached, and it can play an older CPU;
+//   - fast, for fuzzing: one engine for each program, made once and put
+//     back to the machine's starting state before each run; steps counted
+//     for each translated block as it runs (its instructions counted once,
+//     when it is first seen, and checked then against the 8086's), the
+//     environment's reads by a hook on its own area, a stray access by
+//     what is mapped and hooks on ranges. It also tells how often each
+//     block ran.
 #pragma once
 
 #include <cstddef>
@@ -22,22 +33,50 @@ enum class Stdout {
     RawConsole,      // a character device in binary mode
 };
 
+// How the CPU answers PUSHF after POPF has tried FLAGS bits 12-15: only a
+// 386 or later lets real-mode code change them.
+enum class Cpu {
+    I386,
+    I8086,   // or a 186: bits 12-15 read back as 1
+    I286,    // in real mode: bits 12-14 read back as 0 (and 15 too)
+};
+
 struct DosSetup {
     std::string environment;   // the block, its closing NULs included
     std::string tail;          // the command tail, without its count and CR
     unsigned dos_major = 5;    // 1 for DOS 1.x, which refuses every call above 2Eh
     unsigned dos_minor = 0;
+    // A DOS 1 that leaves AL as it was for a function it lacks, where
+    // MS-DOS 1.25 sets it to 0.
+    bool dos1_keeps_al = false;
+    // AL at entry: DOS sets it to FFh when the first argument names a
+    // drive that does not exist.
+    unsigned entry_al = 0;
+    bool no_environment = false;   // the PSP's environment segment 0
+    Cpu cpu = Cpu::I386;           // exact mode alone plays an older one
     Stdout out = Stdout::File;
     size_t disk_room = SIZE_MAX;
     // What a file's disk does with a write that does not fit: writes what
     // fits (FreeDOS), or nothing of it (MS-DOS 2.00 and 4.00, DR-DOS).
     bool whole_writes_only = false;
+    // A redirector or resident program that answers a write to handle 1
+    // with more bytes than were asked, the carry clear.
+    bool write_answers_more = false;
     // SP at the start: FFFEh when DOS has 64 KiB to give, lower when memory
     // is short. The program owns its segment up to SP + 2 and no further.
     unsigned sp = 0xfffe;
     bool only_8086 = false;    // fail at an instruction an 8086 lacks, count 8088 clocks
     bool profile = false;      // with only_8086: the clocks by address, in clocks_at
     uint64_t step_limit = 20000000;
+    bool fast = false;         // the fast mode; only_8086 still holds, clocks are not counted
+};
+
+// How often a translated block ran: where it starts in the program's
+// segment and its bytes.
+struct BlockRuns {
+    unsigned offset = 0;
+    unsigned size = 0;
+    uint64_t runs = 0;
 };
 
 struct DosRun {
@@ -46,12 +85,14 @@ struct DosRun {
     int status = -1;             // the exit code, or -1 when ended by INT 20h
     std::string calls;           // the INT 21h functions called, AH for each
     std::string fault;           // why the run failed; empty for a clean end
-    uint64_t instructions = 0;   // a REP string instruction counts once
+    uint64_t instructions = 0;   // exact mode: a REP string instruction counts once
     uint64_t steps = 0;          // the same, each repetition of one counted
     size_t reads_before_write = 0;   // bytes of the environment read before the first write
     size_t reads_after_write = 0;
     uint64_t clocks_8088 = 0;    // only_8086 runs alone
     std::vector<uint64_t> clocks_at;   // profile runs: the clocks of each offset in the program's segment
+    unsigned lowest_sp = 0;      // exact mode: the lowest SP any instruction started with
+    std::vector<BlockRuns> blocks;   // fast mode: each block that ran
 };
 
 DosRun run_com(const std::string& program, const DosSetup& setup);

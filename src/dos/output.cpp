@@ -61,15 +61,10 @@ void flush_output()
     out_at = out_buffer;
 }
 
-// Room in the buffer, from out_at to out_end: it is found with the
-// first text (the start-up leaves at least 256 bytes free), and written out
-// whenever it is full.
-void make_room()
+// The buffer: the free memory the start-up left above the copy of the
+// environment, at least 256 bytes, found with the first text.
+void find_buffer()
 {
-    if (out_buffer) {
-        flush_output();
-        return;
-    }
     out_buffer = dos_free_start();
     const unsigned free = unsigned(dos_free_end() - out_buffer);
     out_at = out_buffer;
@@ -98,12 +93,11 @@ void ask_about_ctrl_z()
 // than letters do.
 const char* put_text(const char* text, char stop)
 {
-    if (!out_end)   // the buffer is found with the first text
-        make_room();
+    if (!out_buffer)
+        find_buffer();
     char* to = out_at;
-    char* end = out_end;
+    char* const last = out_end - 1;   // room for a CR LF
     for (;;) {
-        char* const last = end - 1;   // room for a CR LF
         char c = *text;
         if (static_cast<unsigned char>(c) > '%' && to < last) {
             do {
@@ -121,11 +115,10 @@ const char* put_text(const char* text, char stop)
         }
         if (c == '\0' || c == stop)
             break;
-        if (to >= last) {
+        if (to >= last) {   // full: written out
             out_at = to;
-            make_room();
+            flush_output();
             to = out_at;
-            end = out_end;
             continue;
         }
         if (c == ctrl_z && out_ctrl_z != keep_ctrl_z) {
