@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -237,6 +238,12 @@ struct Machine {
     std::unordered_map<uint64_t, size_t> block_index;
     std::vector<Block> blocks;
     std::vector<size_t> ran;
+    struct Recent {
+        uint64_t key = ~uint64_t(0);
+        size_t index = 0;
+    };
+    static constexpr size_t recent_blocks = 1024;
+    Recent recent[recent_blocks];
 
     void fail(const std::string& why)
     {
@@ -527,6 +534,19 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
     const uint64_t key = address << 16 | size;
+    // Most blocks run again and again: the last few are remembered first.
+    Machine::Recent& recent = m.recent[(address ^ address >> 7) % Machine::recent_blocks];
+    if (recent.key == key) {
+        Block& b = m.blocks[recent.index];
+        if (b.fault.empty()) {
+            if (b.runs++ == 0)
+                m.ran.push_back(recent.index);
+            m.run->steps += b.instructions;
+            if (m.run->steps > m.setup->step_limit)
+                m.fail("ran past " + std::to_string(m.setup->step_limit) + " steps without ending");
+            return;
+        }
+    }
     auto found = m.block_index.find(key);
     if (found == m.block_index.end()) {
         Block b;
@@ -552,6 +572,8 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
         found = m.block_index.emplace(key, m.blocks.size()).first;
         m.blocks.push_back(b);
     }
+    recent.key = key;
+    recent.index = found->second;
     Block& b = m.blocks[found->second];
     if (!b.fault.empty()) {
         m.fail(b.fault);
@@ -583,10 +605,10 @@ void on_above_program(uc_engine* uc, uc_mem_type type, uint64_t address, int siz
 // end of the program's memory at 2, the environment's segment at 2Ch, the
 // command tail at 80h), the program at 100h, and a 0 word at SP, so that a
 // near RET reaches INT 20h.
-std::vector<uint8_t> segment_at_start(const std::string& program, const DosSetup& setup,
-                                      uint64_t environment)
+void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
+                      const DosSetup& setup, uint64_t environment)
 {
-    std::vector<uint8_t> image(0x10000, 0);
+    image.assign(0x10000, 0);
     image[0] = 0xcd;
     image[1] = 0x20;
     const unsigned top_segment = program_segment + unsigned((setup.sp + 2) >> 4);
@@ -600,7 +622,6 @@ std::vector<uint8_t> segment_at_start(const std::string& program, const DosSetup
         image[0x81 + i] = uint8_t(setup.tail[i]);
     image[0x81 + setup.tail.size()] = 0x0d;
     std::copy(program.begin(), program.end(), image.begin() + 0x100);
-    return image;
 }
 
 void start_registers(uc_engine* uc, const DosSetup& setup)
@@ -652,7 +673,8 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     const uint64_t program_pages = ((setup.sp + 2) + 0xfff) & ~uint64_t(0xfff);
     uc_mem_map(uc, program_base, program_pages, UC_PROT_ALL);
     uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
-    const std::vector<uint8_t> image = segment_at_start(program, setup, m.environment);
+    std::vector<uint8_t> image;
+    segment_at_start(image, program, setup, m.environment);
     uc_mem_write(uc, program_base, image.data(), setup.sp + 2);
     uc_mem_write(uc, m.environment, setup.environment.data(), setup.environment.size());
     start_registers(uc, setup);
@@ -679,6 +701,8 @@ struct FastEngine {
     Machine m;
     uc_context* start = nullptr;
     std::vector<uint8_t> segment;   // what the program's segment holds now
+    uint64_t environment = environment_area;   // where the last run's block began
+    std::vector<uint8_t> image, area;           // kept from run to run
 };
 
 FastEngine& fast_engine(const std::string& program, bool only_8086)
@@ -729,11 +753,17 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     // and memory rewritten only where it differs, so that the blocks
     // translated from the program's code stay valid from run to run.
     uc_context_restore(uc, e.start);
-    const std::vector<uint8_t> image = segment_at_start(program, setup, m.environment);
+    std::vector<uint8_t>& image = e.image;
+    segment_at_start(image, program, setup, m.environment);
     uc_mem_read(uc, program_base, e.segment.data(), e.segment.size());
     for (size_t at = 0; at < image.size();) {
         if (image[at] == e.segment[at]) {
-            ++at;
+            const size_t line = 64;   // equal lines passed over whole
+            if (at % line == 0 && at + line <= image.size() &&
+                std::memcmp(&image[at], &e.segment[at], line) == 0)
+                at += line;
+            else
+                ++at;
             continue;
         }
         size_t end = at;
@@ -742,10 +772,15 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
         uc_mem_write(uc, program_base + at, image.data() + at, end - at);
         at = end;
     }
-    std::vector<uint8_t> area(environment_end - environment_area, 0);
+    // The environment's area: zeros up to the block, from where the last
+    // run's block began.
+    const uint64_t from = std::min(e.environment, m.environment);
+    std::vector<uint8_t>& area = e.area;
+    area.assign(environment_end - from, 0);
     std::copy(setup.environment.begin(), setup.environment.end(),
-              area.begin() + long(m.environment - environment_area));
-    uc_mem_write(uc, environment_area, area.data(), area.size());
+              area.begin() + long(m.environment - from));
+    uc_mem_write(uc, from, area.data(), area.size());
+    e.environment = m.environment;
     start_registers(uc, setup);
 
     uc_hook above = 0;

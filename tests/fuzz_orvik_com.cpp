@@ -1,22 +1,29 @@
 // libFuzzer target for the shipped ORVIK.COM files: the input becomes an
 // environment block, a DOS version, where standard output goes and the room
-// left on the disk; every build runs in-process (emulated_dos.h) and is held
-// against the reference, the Linux orvik's report of the same entries with
-// each LF as CR LF, and DOS's rules for what a full disk, a closed handle or
-// a console in cooked mode lets through, on a disk that writes what fits of
-// a write too large for it or one that writes nothing of it. A run fails
-// too when it faults (an instruction an 8086 lacks in the 8086 build, a
-// stray read or write, an unknown call), when it reads the block more than
-// twice a byte (plus 64) or after its first write, or when it takes more
-// steps than the linear bound below.
+// left on the disk; every build runs in-process, in the emulator's fast
+// mode (emulated_dos.h), and is held against the reference, the Linux
+// orvik's report of the same entries with each LF as CR LF, and DOS's rules
+// for what a full disk, a closed handle or a console in cooked mode lets
+// through, on a disk that writes what fits of a write too large for it or
+// one that writes nothing of it. A run fails too when it faults (an
+// instruction an 8086 lacks in the 8086 build, a stray read or write, an
+// unknown call), when it reads the block more than twice a byte (plus 64)
+// or after its first write, or when it takes more steps than the linear
+// bound below.
 //
-// Cost is fed back to libFuzzer as coverage, as SlowFuzz does: each run
-// marks the level of its steps a byte of the block, and an input that
-// reaches a level not seen before is kept, so the fuzzer climbs toward the
-// dearest blocks. Its first corpus is the benchmark's shapes (fuzz_seeds).
+// Cost is fed back to libFuzzer as coverage, two ways, so that the fuzzer
+// climbs toward the dearest blocks:
+//   - as SlowFuzz does: each run marks the level of its steps a byte of the
+//     block, and an input that reaches a level not seen before is kept;
+//   - as PerfFuzz does: for each translated block of the program, the
+//     level of the times it ran for each byte of the block, so that an
+//     input that makes any one loop run more a byte is kept, even when the
+//     run's total barely moves.
+// Its first corpus is the benchmark's shapes (fuzz_seeds).
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
-// by commas; the reference is ORVIK_BINARY.
+// by commas, or, where it is set, the environment variable of that name;
+// the reference is ORVIK_BINARY.
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -35,11 +42,9 @@ namespace {
 
 // The bound on every run: steps (instructions, each repetition of a string
 // instruction counted) at most steps_a_byte for each byte of the block,
-// plus steps_at_most_extra. The dearest shape the benchmark carries takes
-// 15 steps a byte (a PATH of LFs and Ctrl-Zs among letters, g++ build); the
-// report of all 34 names with short values, about 43,000 steps in all, an
-// empty environment about 11,000. Both with half again as much or more as
-// headroom.
+// plus steps_at_most_extra, the report of all 34 names with short values
+// (about 43,000 steps) with room to spare. The dearest blocks known take
+// 24 steps a byte (values of control bytes and Ctrl-Zs in turn, to a file).
 constexpr uint64_t steps_a_byte = 28;
 constexpr uint64_t steps_at_most_extra = 80000;
 
@@ -48,6 +53,27 @@ constexpr uint64_t steps_at_most_extra = 80000;
 constexpr size_t cost_levels = 64;
 constexpr size_t most_builds = 4;
 __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t cost_counters[most_builds][cost_levels];
+
+// And for each build, translated block (by where it starts, folded into
+// block_slots) and level of its runs a byte of the block: a quarter of an
+// octave each, from 1/16 of a run a byte up.
+constexpr size_t block_slots = 256;
+constexpr size_t run_levels = 48;
+__attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t
+    block_counters[most_builds][block_slots][run_levels];
+
+// About 4 log2(1 + 16 runs / bytes): the place of the top bit and the two
+// bits after it.
+size_t run_level(uint64_t runs, size_t bytes)
+{
+    const uint64_t x = 1 + 16 * runs / bytes;
+    unsigned top = 0;
+    while (x >> (top + 1))
+        ++top;
+    const unsigned quarter = unsigned(top >= 2 ? x >> (top - 2) : x << (2 - top)) & 3;
+    const size_t level = 4 * top + quarter;
+    return level < run_levels ? level : run_levels - 1;
+}
 
 struct Build {
     std::string path;
@@ -59,7 +85,8 @@ struct Build {
 std::vector<Build> load_builds()
 {
     std::vector<Build> builds;
-    std::string list = ORVIK_COM_FILES;
+    const char* named = std::getenv("ORVIK_COM_FILES");
+    std::string list = named && *named ? named : ORVIK_COM_FILES;
     for (size_t at = 0; at < list.size();) {
         size_t comma = list.find(',', at);
         if (comma == std::string::npos)
@@ -74,6 +101,7 @@ std::vector<Build> load_builds()
         DosSetup empty;
         empty.environment = std::string(1, '\0');
         empty.only_8086 = b.only_8086;
+        empty.fast = true;
         b.empty_steps = run_com(b.program, empty).steps;
         builds.push_back(b);
         at = comma + 1;
@@ -196,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setup.disk_room = room < 0x8000 ? room : SIZE_MAX;
         setup.whole_writes_only = whole_writes_only;
         setup.only_8086 = build.only_8086;
+        setup.fast = true;
         const DosRun run = run_com(build.program, setup);
         if (!run.fault.empty())
             fail(build, "the run faulted", run.fault, "");
@@ -215,6 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint64_t beyond_empty = run.steps > build.empty_steps ? run.steps - build.empty_steps : 0;
         const size_t level = size_t(2 * beyond_empty / block.size());
         cost_counters[b][level < cost_levels ? level : cost_levels - 1] = 1;
+        for (const BlockRuns& ran : run.blocks)
+            block_counters[b][(ran.offset ^ ran.offset >> 8) % block_slots][run_level(ran.runs, block.size())] = 1;
     }
     return 0;
 }
