@@ -38,7 +38,7 @@ for patch in "$root"/tests/planted/*.patch; do
   git -C "$root" archive HEAD | tar -x -C "$tree"
   (cd "$tree" && git apply "$patch")
   cmake -S "$tree" -B "$tree/build" > "$tree/configure.log"
-  cmake --build "$tree/build" --target orvik_com > "$tree/build.log"
+  cmake --build "$tree/build" --target orvik_com orvik_386_com > "$tree/build.log"
   if [ -f "$tree/build/ORVIK386.COM" ]; then
     runs+=("$fault:$tree/build/ORVIK.COM:8086" "$fault:$tree/build/ORVIK386.COM:386")
   else
