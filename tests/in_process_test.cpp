@@ -8,6 +8,7 @@
 // With 8086, every instruction that runs must be one an 8086 has. The
 // estimate of an 8088's clocks is checked apart, on hand-assembled loops.
 #include "cases.h"
+#include "com_map.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -21,6 +22,7 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 namespace {
 
 std::string program;
+std::string map_path;
 bool only_8086 = false;
 
 DosSetup setup_for(const std::vector<std::string>& env, const std::vector<std::string>& args = {})
@@ -132,6 +134,64 @@ TEST(Dos1, SaysWhatItNeedsAndEnds)
     EXPECT_EQ(run.calls, "\x30\x09");
 }
 
+// The start-up's edges. A short report to check them by:
+const std::vector<std::string> two_entries = {"USER1=A:", "PATH=C:\\"};
+const std::string two_entries_report =
+    BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is C:\\\r\n";
+const std::string empty_report =
+    BANNER_CRLF "No user number mapping defined.\r\n\r\nNo file search path.\r\n";
+
+// An 8086 or 186, and a 286 in real mode, fail the g++ build's CPU check:
+// it says so and ends with 1. The 8086 build runs on both. Neither may run
+// an instruction the CPU lacks on the way.
+TEST(OlderCpu, GetsTheReportOrTheMessage)
+{
+    for (Cpu cpu : {Cpu::I8086, Cpu::I286}) {
+        SCOPED_TRACE(cpu == Cpu::I8086 ? "8086" : "286");
+        DosSetup setup = setup_for(two_entries);
+        setup.cpu = cpu;
+        setup.only_8086 = true;
+        if (only_8086)
+            expect_run(run_com(program, setup), two_entries_report, "", 0);
+        else
+            expect_run(run_com(program, setup), "", "ORVIK needs a 386 or later.\r\n", 1);
+    }
+}
+
+// DOS gives a program started without an environment a PSP whose
+// environment segment is 0.
+TEST(NoEnvironment, GivesTheEmptyReport)
+{
+    DosSetup setup = setup_for(two_entries);
+    setup.no_environment = true;
+    expect_run(run_com(program, setup), empty_report, "", 0);
+}
+
+// DOS enters with AL = FFh when the first argument names a drive that does
+// not exist (ORVIK Q:). A DOS 1 that leaves AL alone for the version call
+// must still be told from a later one.
+TEST(Dos1, LeavingALAsItWasStillSaysWhatItNeeds)
+{
+    DosSetup setup = setup_for(two_entries, {"Q:"});
+    setup.entry_al = 0xff;
+    expect_run(run_com(program, setup), two_entries_report, "", 0);
+    setup.dos_major = 1;
+    setup.dos_minor = 0;
+    setup.dos1_keeps_al = true;
+    const DosRun run = run_com(program, setup);
+    expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
+    EXPECT_EQ(run.calls, "\x30\x09");
+}
+
+// A redirector or resident program that answers a write with more bytes
+// than were asked is taken as a failed write, not trusted past the buffer.
+TEST(Write, AnsweredWithMoreThanAskedIsAWriteError)
+{
+    DosSetup setup = setup_for(two_entries);
+    setup.write_answers_more = true;
+    expect_run(run_com(program, setup), two_entries_report, "ORVIK: write error\r\n", 1);
+}
+
 // DOS is asked once what handle 1 is, when a Ctrl-Z comes; the report goes
 // out in one write.
 TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
@@ -184,6 +244,37 @@ TEST_P(ShortMemory, RunsOrSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At the edge: below SP must fit the data, the copy of the block with a NUL
+// of its own, 256 bytes of free memory for the output and a reserve of 768
+// for the stack. The lowest SP that does gives the report, with the stack
+// kept within its reserve; two bytes less gives the message and nothing
+// else. The block's size is chosen so that the copy's NUL moves that SP.
+TEST(ShortMemory, AtTheLowestStack)
+{
+    const unsigned least_free = 256;
+    const unsigned stack_reserve = 768;
+    Code code;
+    ASSERT_TRUE(read_map(map_path.c_str(), code)) << map_path;
+    ASSERT_NE(code.data_end, 0u) << "no end of the data in " << map_path;
+    std::vector<std::string> env = {"USER1=A:", "PATH=" + std::string(3000, 'p')};
+    if ((code.data_end + environment_block(env).size()) % 2 != 0)
+        env[1] += 'p';
+    const unsigned needed = unsigned(code.data_end + environment_block(env).size()) + 1 + least_free +
+                            stack_reserve;
+    const unsigned lowest = (needed + 1) & ~1u;
+    std::printf("lowest SP for a %zu-byte block: %04Xh\n", environment_block(env).size(), lowest);
+
+    DosSetup setup = setup_for(env);
+    setup.sp = lowest;
+    const DosRun run = run_com(program, setup);
+    expect_run(run,
+               BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is " + env[1].substr(5) + "\r\n",
+               "", 0);
+    EXPECT_GE(run.lowest_sp, lowest - stack_reserve);
+    setup.sp = lowest - 2;
+    expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
+}
 
 // The clock estimate on loops assembled by hand, each ended by INT 20h (71
 // clocks on an 8088), against the sums worked out from Intel's table.
@@ -244,5 +335,6 @@ int main(int argc, char** argv)
         return 2;
     }
     only_8086 = std::string(argv[2]) == "8086";
+    map_path = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('.')) + ".map";
     return RUN_ALL_TESTS();
 }

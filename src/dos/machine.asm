@@ -96,8 +96,11 @@ _start:
         cld
         ; DOS 1 answers function 30h with AL = 0 and refuses every function
         ; above 2Eh, write and exit included. What it does have: function
-        ; 09h to print and INT 20h to end (CS is the PSP in a .COM).
-        mov     ah, 30h
+        ; 09h to print and INT 20h to end (CS is the PSP in a .COM). AL is
+        ; cleared first: DOS enters with AL = FFh when the first argument
+        ; names a drive that does not exist, and a DOS 1 that leaves AL
+        ; alone would then pass for a later one.
+        mov     ax, 3000h
         int     21h
         cmp     al, 2
         jae     dos2
@@ -214,14 +217,19 @@ refuse:
         global  dos_exit, end_of
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h;
-; -1 on an error.
+; -1 on an error, and on an answer of more bytes than were asked, which
+; only a faulty redirector or resident program gives, and which would
+; otherwise carry the caller past its data.
 dos_write:
         push    bx
         mov     bx, ax
         mov     ah, 40h
         int     21h
-        jnc     .written
-        sbb     ax, ax
+        jc      .failed
+        cmp     ax, cx
+        jbe     .written
+.failed:
+        mov     ax, -1
 .written:
         pop     bx
         RETURN_SIGNED
