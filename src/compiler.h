@@ -5,10 +5,11 @@
 #pragma once
 
 #if defined(__WATCOMC__)
-// Any function may change AX, BX, CX, DX and ES, as under g++'s convention:
-// Open Watcom's own keeps all but AX, and an 8088 spends 27 clocks on each
-// register a function saves and restores. (Its headers come first: the
-// default reaches their declarations too, and they do not take it.)
+// Any function may change AX, BX, CX, DX and ES: Open Watcom's own
+// convention keeps all but AX, and an 8088 spends 27 clocks on each
+// register a function saves and restores. (g++'s keeps BX as well; the
+// machine side keeps it for both.) Its headers come first: the default
+// reaches their declarations too, and they do not take it.
 #include <stdarg.h>
 #include <stddef.h>
 #pragma aux default __modify [__ax __bx __cx __dx __es]

@@ -104,7 +104,6 @@ void vformat(const char* f, va_list args)
             digits[0] = conversion;
             digits[1] = '\0';
             text = digits;
-            length = 1;   // unread with width 0, but Open Watcom's code is 0.4 ms faster with it
             width = 0;
         }
         ++f;

@@ -1,7 +1,7 @@
-// The DOS layer's runtime: platform.h for ORVIK.COM, written once on the
-// machine side (machine.h) for both compilers, in three files: the
-// formatter (format.cpp), the environment (environment.cpp) and standard
-// output (output.cpp). It touches no hardware itself, so it builds and runs
+// The DOS layer's runtime: platform.h for ORVIK.COM, in plain C++ written
+// once for both compilers above the machine side (machine.h), in three
+// files: the formatter (format.cpp), the environment (environment.cpp) and
+// standard output (output.cpp). It touches no hardware itself, so it builds and runs
 // on the host as well; this header is what its files share and what its
 // host tests use beyond platform.h.
 #pragma once
