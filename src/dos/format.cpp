@@ -100,11 +100,12 @@ void vformat(const char* f, va_list args)
                 length = unsigned(end_of(text) - text);
         } else if (conversion == '\0') {
             return;
-        } else {   // any other character stands for itself
+        } else {   // any other character stands for itself, unpadded
             digits[0] = conversion;
             digits[1] = '\0';
-            text = digits;
-            width = 0;
+            put(digits, '\0');
+            ++f;
+            continue;
         }
         ++f;
         if (!left && width > length)
