@@ -12,6 +12,22 @@ const char* end_of(const char* text)
     return text + std::strlen(text);
 }
 
+const char* copy_text(const char* text, unsigned pairs)
+{
+    for (; pairs != 0; --pairs, ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        const unsigned char kind = c > text_last_looked_at ? text_copied : text_kinds[c];
+        if (kind == text_line_end)
+            *text_at++ = '\r';
+        else if (kind == text_left_out)
+            continue;
+        else if (kind != text_copied)
+            break;
+        *text_at++ = char(c);
+    }
+    return text;
+}
+
 int dos_write(int handle, const char* data, unsigned size)
 {
     if (handle == 2) {

@@ -17,6 +17,7 @@ const unsigned max_user = 32;
 const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
+const unsigned shortest_entry = sizeof "PATH=";   // with its NUL: the shortest with a slot
 
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
@@ -67,10 +68,10 @@ unsigned slot_of(const char* text, char end)
 
 // The pass: for each slot, the value of the first entry whose name has it.
 // It ends with the block, or as soon as every slot has its value. An entry
-// shorter than "PATH=", the shortest with a slot, is passed over by its
-// bytes alone, without the call that finds a longer one's end: so no entry,
-// however short, costs more than a few steps a byte, and the pass costs at
-// most a fixed number of steps a byte of the block.
+// of one byte, the dearest to pass, is passed over by its bytes alone,
+// without the call that finds a longer one's end: so no entry, however
+// short, costs more than a few steps a byte, and the pass costs at most a
+// fixed number of steps a byte of the block.
 void read_environment()
 {
     block = dos_environment();
@@ -80,22 +81,13 @@ void read_environment()
             entry += 2;
             continue;
         }
-        if (entry[2] == '\0') {
-            entry += 3;
-            continue;
-        }
-        if (entry[3] == '\0') {
-            entry += 4;
-            continue;
-        }
-        if (entry[4] == '\0') {
-            entry += 5;
-            continue;
-        }
-        const char* next = end_of(entry + 5) + 1;
-        // Most entries are ruled out by their first letter.
+        const char* next = end_of(entry + 2) + 1;
+        // A name with a slot is four letters at the least, and its entry
+        // holds an '=' after it: shorter entries are ruled out by their
+        // length, and most others by their first letter.
         const char first = *entry;
-        if (first == 'U' || first == 'C' || first == 'P') {
+        if (unsigned(next - entry) >= shortest_entry &&
+            (first == 'U' || first == 'C' || first == 'P')) {
             unsigned slot = slot_of(entry, '=');
             if (slot != 0 && !first_value[slot]) {
                 const char* value = entry;

@@ -1,6 +1,6 @@
 ; The machine side of ORVIK.COM (see machine.h): the start-up code, which
 ; copies the environment block into the program's own segment, the INT 21h
-; services the program uses and one string primitive, in NASM, for both
+; services the program uses and two string primitives, in NASM, for both
 ; builds:
 ;   nasm -f obj -DWATCOM    Open Watcom's 8086 build, linked by wlink;
 ;   nasm -f elf32           g++'s 386 build, linked by GNU ld (gcc.ld).
@@ -12,6 +12,7 @@
 ; Both compilers call as g++ -mregparm=3 does (Open Watcom through the
 ; #pragma aux in machine.h): the arguments in AX, DX and CX, the result in
 ; AX; BX, SI, DI, BP, DS and ES are kept, and the direction flag is clear.
+; copy_text alone differs (see machine.h).
 ;
 ; DOS enters a .COM at offset 100h with CS = DS = ES = SS = the PSP and SP
 ; at the top of what it gave. The program's memory, from the bottom:
@@ -45,6 +46,11 @@ group DGROUP _TEXT CONST CONST2 _DATA _BSS _BSSEND
         extern  main, __bss_start, __bss_end
 %define bss_start __bss_start
 %define bss_end __bss_end
+%endif
+%ifdef WATCOM
+        extern  text_at:wrt DGROUP, text_kinds:wrt DGROUP
+%else
+        extern  text_at, text_kinds
 %endif
         bits    16
 
@@ -214,7 +220,7 @@ refuse:
 
         CODE_SECTION
         global  dos_write, dos_device_info, dos_environment, dos_free_start, dos_free_end
-        global  dos_exit, end_of
+        global  dos_exit, end_of, copy_text
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h;
 ; -1 on an error, and on an answer of more bytes than were asked, which
@@ -268,21 +274,83 @@ dos_exit:
         int     21h
 
 ; ------------------------------------------------------------------------
-; String primitive
+; String primitives
 
 ; const char* end_of(const char* text): where its NUL is. REPNE SCASB.
+; The pass calls it for each entry of the environment.
 end_of:
         push    di
-        push    es
+%ifdef WATCOM
+        push    es              ; Open Watcom build: ES may be anything
         push    ds
         pop     es
+%endif                          ; (g++ build: g++ keeps ES equal to DS)
         mov     di, ax
         xor     al, al
         mov     cx, 0ffffh
         repne   scasb
         lea     ax, [di-1]
+%ifdef WATCOM
         pop     es
+%endif
         pop     di
+        RETURN_UNSIGNED
+
+
+; const char* copy_text(const char* text, unsigned pairs): text mode, into
+; text_at, for at most `pairs` bytes of text (see machine.h). A byte above
+; '%' takes LODSB, a compare, STOSB and LOOP; one at or below it a look at
+; its kind in text_kinds as well. Sets ES to DS.
+TEXT_LAST_LOOKED_AT equ '%'
+TEXT_LINE_END equ 1             ; the kind below it is copied as it is
+TEXT_LEFT_OUT equ 2
+copy_text:
+%ifdef WATCOM
+        ; Open Watcom build: text in SI, pairs in CX, and SI, DI and BX
+        ; are the caller's to keep (machine.h).
+%else
+        push    si              ; g++ build
+        push    di
+        push    bx
+        mov     si, ax
+        mov     cx, dx
+%endif
+        push    ds
+        pop     es
+        mov     di, [text_at]
+        xor     bx, bx          ; BH stays 0: BX indexes text_kinds
+.next:
+        lodsb
+        cmp     al, TEXT_LAST_LOOKED_AT
+        jbe     .look
+.copy:
+        stosb
+        loop    .next
+        jmp     .done
+.look:
+        mov     bl, al
+        cmp     byte [bx+text_kinds], TEXT_LINE_END
+        jb      .copy
+        je      .line_end
+        cmp     byte [bx+text_kinds], TEXT_LEFT_OUT
+        jne     .stop
+        loop    .next
+        jmp     .done
+.line_end:
+        mov     ax, 0a0dh       ; CR, then LF
+        stosw
+        loop    .next
+        jmp     .done
+.stop:
+        dec     si              ; before the byte that stopped it
+.done:
+        mov     [text_at], di
+        mov     ax, si
+%ifndef WATCOM
+        pop     bx              ; g++ build
+        pop     di
+        pop     si
+%endif
         RETURN_UNSIGNED
 
 ; ------------------------------------------------------------------------

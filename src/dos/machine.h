@@ -1,6 +1,6 @@
 // The machine side of ORVIK.COM, the bottom of the DOS layer: the start-up
 // code, which copies the environment block into the program's own memory,
-// the few INT 21h services the program uses, and one string primitive. One
+// the few INT 21h services the program uses, and two string primitives. One
 // NASM source, machine.asm, implements it for both compilers; the runtime
 // above is written once against this header, and the host tests stand in
 // for it (tests/dos_host.cpp). It knows nothing of the report or its names.
@@ -10,6 +10,7 @@
 
 // Open Watcom calls these as g++ -m16 -mregparm=3 does: the arguments in
 // AX, DX and CX, the result in AX, every other register kept; C names.
+// copy_text alone differs (below).
 #if defined(__WATCOMC__)
 #pragma aux machine_call "*" __parm [__ax] [__dx] [__cx] __value [__ax] __modify [__ax __cx __dx]
 #endif
@@ -43,7 +44,24 @@ ORVIK_NORETURN void dos_exit(int code);
 // the bytes it passes and the NUL.
 const char* end_of(const char* text);
 
+// Text copied in text mode, a few steps a byte whatever the bytes: to
+// text_at, for at most `pairs` bytes of text, each of which makes at most
+// two. A byte above text_last_looked_at is copied as it is; one at or
+// below it as its entry in text_kinds says: text_copied, as it is;
+// text_line_end, after a CR; text_left_out, not at all; any other kind
+// stops the copy before it.
+// Gives where in text it stopped; text_at is moved past what it wrote.
+// What each byte means is the runtime's, which owns both variables.
+const char* copy_text(const char* text, unsigned pairs);
+extern char* text_at;
+extern unsigned char text_kinds[];
+
 }  // extern "C"
+
+const unsigned char text_last_looked_at = '%';
+const unsigned char text_copied = 0;
+const unsigned char text_line_end = 1;
+const unsigned char text_left_out = 2;
 
 #if defined(__WATCOMC__)
 #pragma aux (machine_call) dos_write
@@ -53,4 +71,10 @@ const char* end_of(const char* text);
 #pragma aux (machine_call) dos_free_end
 #pragma aux (machine_call) dos_exit __aborts
 #pragma aux (machine_call) end_of
+// Called once for each text the report prints: its arguments come in SI
+// and CX, and the registers it uses are the caller's to keep, which spares
+// an 8088 some 100 clocks a call.
+#pragma aux copy_text "*" __parm [__si] [__cx] __value [__ax] __modify [__ax __bx __cx __dx __si __di __es]
+#pragma aux text_at "*"
+#pragma aux text_kinds "*"
 #endif

@@ -23,12 +23,30 @@ const unsigned raw_bit = 0x20;
 // full disk keeps an unbroken start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
-char* out_at;       // where the next byte goes
 char* out_end;      // the buffer's end
 bool out_failed;
-// What handle 1 does with a Ctrl-Z, once DOS has been asked.
-enum CtrlZ { not_asked, keep_ctrl_z, drop_ctrl_z };
-unsigned char out_ctrl_z = not_asked;
+
+// What each byte up to '%' is to the output, besides what copy_text knows
+// (machine.h): a NUL ends a text, and so does a '%' a format's own; a
+// Ctrl-Z is looked at once, when the first one comes, then copied or left
+// out.
+const unsigned char text_end = 3;
+const unsigned char ctrl_z_unknown = 4;
+
+}  // namespace
+
+// Where the next byte goes, and each byte's kind, for copy_text.
+char* text_at;
+unsigned char text_kinds[text_last_looked_at + 1] = {
+    text_end, text_copied, text_copied, text_copied, text_copied, text_copied,
+    text_copied, text_copied, text_copied, text_copied, text_line_end, text_copied,
+    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
+    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
+    text_copied, text_copied, ctrl_z_unknown, text_copied, text_copied, text_copied,
+    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
+    text_copied, text_copied};   // '%': as each text's stop says
+
+namespace {
 
 // A write that DOS takes in part without an error means a full disk. Some
 // kernels write what fits (FreeDOS), others nothing of a write that does
@@ -57,8 +75,8 @@ void write_out(const char* data, unsigned size)
 
 void flush_output()
 {
-    write_out(out_buffer, unsigned(out_at - out_buffer));
-    out_at = out_buffer;
+    write_out(out_buffer, unsigned(text_at - out_buffer));
+    text_at = out_buffer;
 }
 
 // The buffer: the free memory the start-up left above the copy of the
@@ -67,7 +85,7 @@ void find_buffer()
 {
     out_buffer = dos_free_start();
     const unsigned free = unsigned(dos_free_end() - out_buffer);
-    out_at = out_buffer;
+    text_at = out_buffer;
     out_end = out_buffer + (free < most_buffered ? free : most_buffered);
 }
 
@@ -78,66 +96,38 @@ void find_buffer()
 // keeps it like any other byte. DOS is asked only once a Ctrl-Z turns up.
 void ask_about_ctrl_z()
 {
-    out_ctrl_z = (dos_device_info(standard_output) & (device_bit | raw_bit)) == device_bit
-                     ? drop_ctrl_z
-                     : keep_ctrl_z;
+    text_kinds[static_cast<unsigned char>(ctrl_z)] =
+        (dos_device_info(standard_output) & (device_bit | raw_bit)) == device_bit ? text_left_out
+                                                                                  : text_copied;
 }
 
 }  // namespace
 
 
-// Ordinary bytes, those above '%', go in a loop of eight steps a byte that
-// calls nothing: an 8088 spends some 60 clocks on each. The others are
-// looked at after it, and a run of one of them (LFs, Ctrl-Zs, blanks) goes
-// at a few steps a byte, so that no value costs many more steps a byte
-// than letters do.
+// copy_text takes every byte at a few steps, letters, line ends and Ctrl-Zs
+// left out alike; it stops where this function must act: at the end of the
+// text, at the first Ctrl-Z, and when the buffer has no room for a CR LF.
 const char* put_text(const char* text, char stop)
 {
     if (!out_buffer)
         find_buffer();
-    char* to = out_at;
-    char* const last = out_end - 1;   // room for a CR LF
+    text_kinds[text_last_looked_at] = stop == char(text_last_looked_at) ? text_end : text_copied;
     for (;;) {
-        char c = *text;
-        if (static_cast<unsigned char>(c) > '%' && to < last) {
-            do {
-                *to++ = c;
-                c = *++text;
-            } while (static_cast<unsigned char>(c) > '%' && to < last);
-        }
-        if (c == '\n' && to < last) {
-            do {
-                to[0] = '\r';
-                to[1] = '\n';
-                to += 2;
-            } while (*++text == '\n' && to < last);
-            continue;
-        }
-        if (c == '\0' || c == stop)
-            break;
-        if (to >= last) {   // full: written out
-            out_at = to;
+        const unsigned pairs = unsigned(out_end - text_at) / 2;
+        if (pairs == 0) {   // full: written out
             flush_output();
-            to = out_at;
             continue;
         }
-        if (c == ctrl_z && out_ctrl_z != keep_ctrl_z) {
-            if (out_ctrl_z == not_asked) {
-                ask_about_ctrl_z();
-                continue;
-            }
-            while (*++text == ctrl_z) {   // dropped
-            }
-            continue;
-        }
-        // A blank, a '%' or a Ctrl-Z kept, another control byte: it, and
-        // any more of it at once after it.
-        do
-            *to++ = c;
-        while (*++text == c && to < last);
+        text = copy_text(text, pairs);
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c > text_last_looked_at)
+            continue;   // out of room
+        const unsigned char kind = text_kinds[c];
+        if (kind == text_end)
+            return text;
+        if (kind == ctrl_z_unknown)
+            ask_about_ctrl_z();
     }
-    out_at = to;
-    return text;
 }
 
 int end_output()
