@@ -23,8 +23,9 @@
 //   - emulated time under DOSBox, the cross-check on a real DOS emulator:
 //     a fixed 3,000 cycles a millisecond (about a slow 386), 20 runs (1,000
 //     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
-//     emulated machine; targets: at most 0.15 s a run on every shape, 0.010
-//     s on the typical environment and 0.005 s on an empty one. --exact
+//     emulated machine; targets: at most 0.15 s a run on every shape, where
+//     0.1 s is the goal, 0.010 s on the typical environment and 0.005 s on
+//     an empty one. --exact
 //     leaves this out; --only TEXT measures the shapes whose names hold
 //     TEXT alone.
 // Each run's report is checked byte for byte. Exits 1 when a target is
@@ -61,13 +62,16 @@ std::string expected(const Shape& shape)
     return crlf(shape.out);
 }
 
-void judge(const std::string& label, double value, double target, const char* unit)
+void judge(const std::string& label, double value, double target, double goal, const char* unit)
 {
     bool ok = value >= 0 && value <= target;
     if (!ok)
         status = 1;
-    std::printf("  %-44s %8.4f %-8s (target <= %.3f)  %s\n", label.c_str(), value, unit, target,
+    std::printf("  %-44s %8.4f %-8s (target <= %.3f)  %s", label.c_str(), value, unit, target,
                 ok ? "ok" : "MISSED");
+    if (goal > 0)
+        std::printf(";  goal <= %.3f: %s", goal, value >= 0 && value <= goal ? "met" : "not yet");
+    std::printf("\n");
 }
 
 // Seconds a run of com takes on the emulated machine, for each shape in one
@@ -237,7 +241,7 @@ int main(int argc, char** argv)
         std::vector<double> seconds = emulated_seconds(com, all);
         for (size_t s = 0; s < all.size(); ++s)
             judge(all[s].name + " (" + std::to_string(environment_block(all[s].env).size()) + " B)",
-                  seconds[s], all[s].most_seconds, "s a run");
+                  seconds[s], all[s].most_seconds, all[s].goal_seconds, "s a run");
     }
     return status;
 }

@@ -13,11 +13,16 @@ struct Shape {
     std::string name;
     std::vector<std::string> env;
     std::string out;          // with "\n" for each line end
-    double most_seconds;      // a run under DOSBox at 3,000 cycles/ms
+    double most_seconds;      // a run under DOSBox at 3,000 cycles/ms: the most it may take
     double most_ms_8088 = 0;  // an 8088's time in ORVIK's own code: the most it may take,
     double goal_ms_8088 = 0;  // and the goal, where there are any
     bool console = false;     // to a console in cooked mode rather than a file
+    double goal_seconds = 0;  // and the goal under DOSBox, where there is one
 };
+
+// Every 32,000-byte shape: the most a run may take under DOSBox, and the goal.
+constexpr double shape_most_seconds = 0.15;
+constexpr double shape_goal_seconds = 0.1;
 
 inline const std::vector<std::string> typical_environment = {
     "COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",
@@ -37,16 +42,18 @@ inline std::vector<Shape> bench_shapes()
                 "               C:\\DOS;C:\\BIN;C:\\CPM\\BIN\n\n",
          0.010, 33, 22}};
     for (const ReportCase& c : shape_cases) {
-        all.push_back({c.name, c.env, c.out, 0.15});
-        if (c.name != std::string("ShapePathOfLineFeeds") && c.name != std::string("ShapePathOfCtrlZ") &&
-            c.name != std::string("ShapePathOfLineFeedsCtrlZAndLetters"))
+        all.push_back({c.name, c.env, c.out, shape_most_seconds, 0, 0, false, shape_goal_seconds});
+        const std::string name = c.name;
+        if (name != "ShapePathOfLineFeeds" && name != "ShapePathOfCtrlZ" &&
+            name != "ShapePathOfLineFeedsCtrlZAndLetters" && name != "ShapePathOfControlBytesAndCtrlZ" &&
+            name != "ShapePathOfCtrlZCtrlZAndLineFeeds")
             continue;
         // A cooked console is never sent a Ctrl-Z, which would end the write.
         std::string shown;
         for (char ch : c.out)
             if (ch != '\x1a')
                 shown += ch;
-        all.push_back({c.name + std::string("ToConsole"), c.env, shown, 0.15, 0, 0, true});
+        all.push_back({name + "ToConsole", c.env, shown, shape_most_seconds, 0, 0, true, shape_goal_seconds});
     }
     return all;
 }

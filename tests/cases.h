@@ -263,6 +263,17 @@ inline const std::vector<ReportCase> shape_cases = {
     // A third of its bytes LFs and Ctrl-Zs in turn, never two alike together.
     {"ShapePathOfLineFeedsCtrlZAndLetters", {"PATH=" + repeat("ab\ncd\x1a", long_path / 6)}, {},
      SEARCH_PATH_ALONE + repeat("ab\ncd\x1a", long_path / 6) + "\n"},
+    // Entries of one byte: each costs its scan, whatever its length.
+    {"ShapeFloodOfOneByteEntries", repeated({"A"}, shape_size), {}, BANNER NOTHING_FOUND},
+    // PATH again and again: each one's name is read, all but the first
+    // in vain.
+    {"ShapeFloodOfPath", repeated({"PATH="}, shape_size), {}, SEARCH_PATH_ALONE "\n"},
+    // Control bytes and Ctrl-Zs in turn, and Ctrl-Zs and LFs, never a run
+    // of one byte: each byte on its own.
+    {"ShapePathOfControlBytesAndCtrlZ", {"PATH=" + repeat("\x01\x1a", long_path / 2)}, {},
+     SEARCH_PATH_ALONE + repeat("\x01\x1a", long_path / 2) + "\n"},
+    {"ShapePathOfCtrlZCtrlZAndLineFeeds", {"PATH=" + repeat("\x1a\x1a\n", long_path / 3)}, {},
+     SEARCH_PATH_ALONE + repeat("\x1a\x1a\n", long_path / 3) + "\n"},
 };
 #undef V
 

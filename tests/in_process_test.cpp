@@ -7,6 +7,7 @@
 //
 // With 8086, every instruction that runs must be one an 8086 has. The
 // estimate of an 8088's clocks is checked apart, on hand-assembled loops.
+#include "bench_shapes.h"
 #include "cases.h"
 #include "com_map.h"
 #include "dosbox.h"
@@ -274,6 +275,62 @@ TEST(ShortMemory, AtTheLowestStack)
     EXPECT_GE(run.lowest_sp, lowest - stack_reserve);
     setup.sp = lowest - 2;
     expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
+}
+
+// The emulator's fast mode, which the fuzzer runs, counts what the exact
+// mode counts: the same steps, reads of the environment before and after
+// the first write, output and faults, on every shape the benchmark carries,
+// each run twice on the one engine the fast mode keeps.
+TEST(FastMode, CountsWhatTheExactModeCounts)
+{
+    for (const Shape& shape : bench_shapes()) {
+        SCOPED_TRACE(shape.name);
+        DosSetup setup = setup_for(shape.env);
+        setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
+        const DosRun exact = run_com(program, setup);
+        setup.fast = true;
+        for (int run = 0; run < 2; ++run) {
+            const DosRun fast = run_com(program, setup);
+            EXPECT_EQ(fast.steps, exact.steps);
+            EXPECT_EQ(fast.reads_before_write, exact.reads_before_write);
+            EXPECT_EQ(fast.reads_after_write, exact.reads_after_write);
+            EXPECT_EQ(fast.out, exact.out);
+            EXPECT_EQ(fast.err, exact.err);
+            EXPECT_EQ(fast.status, exact.status);
+            EXPECT_EQ(fast.fault, exact.fault);
+            EXPECT_FALSE(fast.blocks.empty());
+        }
+    }
+}
+
+// And it finds what the exact mode finds: a stray write, and in the 8086
+// build an instruction an 8086 lacks, on code assembled by hand.
+TEST(FastMode, FaultsWhereTheExactModeDoes)
+{
+    struct Fault {
+        const char* name;
+        std::string code;
+        bool only_8086;
+    };
+    const Fault faults[] = {
+        // MOV [SI+4], AL with SI = 9000h, above SP = 8000h: past the
+        // program's memory, in its segment.
+        {"StrayWrite", std::string("\xbe\x00\x90\x88\x44\x04\xcd\x20", 8), false},
+        // PUSH 1 (6Ah), a 186 instruction.
+        {"Not8086", std::string("\x6a\x01\x58\xcd\x20", 5), true},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        DosSetup setup;
+        setup.environment = std::string(2, '\0');
+        setup.sp = 0x8000;
+        setup.only_8086 = f.only_8086;
+        const DosRun exact = run_com(f.code, setup);
+        setup.fast = true;
+        const DosRun fast = run_com(f.code, setup);
+        EXPECT_NE(exact.fault, "");
+        EXPECT_EQ(fast.fault, exact.fault);
+    }
 }
 
 // The clock estimate on loops assembled by hand, each ended by INT 20h (71
