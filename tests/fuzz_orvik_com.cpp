@@ -19,7 +19,11 @@
 //     level of the times it ran for each byte of the block, so that an
 //     input that makes any one loop run more a byte is kept, even when the
 //     run's total barely moves.
-// Its first corpus is the benchmark's shapes (fuzz_seeds).
+// Its first corpus is the benchmark's shapes (fuzz_seeds). Besides
+// libFuzzer's own mutations, one in four repeats a short stretch of the
+// input from some place in it to the size of a full DOS environment: a
+// cost a byte shows at its full size only in a block made of it, which
+// byte-at-a-time mutations reach too slowly.
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
 // by commas, or, where it is set, the environment variable of that name;
@@ -32,9 +36,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +180,25 @@ void fail(const Build& build, const char* what, const std::string& got, const st
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    const size_t head = 3;   // where standard output goes and the disk's room
+    if (size <= head + 1 || random() % 4 != 0)
+        return LLVMFuzzerMutate(data, size, max_size);
+    const size_t from = head + random() % (size - head);
+    const size_t length = 1 + random() % std::min<size_t>(16, size - from);
+    uint8_t stretch[16];
+    std::memcpy(stretch, data + from, length);
+    const size_t end = std::min<size_t>(max_size, head + 32768);
+    size_t at = head + random() % (size - head);
+    for (; at + length <= end; at += length)
+        std::memcpy(data + at, stretch, length);
+    return at;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
