@@ -16,10 +16,9 @@
 namespace {
 
 // Where things lie in the emulated megabyte. The program's segment starts
-// at 10000h; the environment ends at 30000h, so that a block of a whole
-// number of paragraphs ends on the last byte mapped. Nothing else is mapped.
-constexpr unsigned program_segment = 0x1000;
-constexpr uint64_t program_base = uint64_t(program_segment) << 4;
+// a little below 10000h (program_segment_for); the environment ends at
+// 30000h, so that a block of a whole number of paragraphs ends on the last
+// byte mapped. Nothing else is mapped.
 constexpr uint64_t environment_area = 0x20000;
 constexpr uint64_t environment_end = 0x30000;
 constexpr size_t largest_environment = 32768;
@@ -222,8 +221,22 @@ struct Block {
     uint64_t runs = 0;
 };
 
+// The program's segment: it starts where the program's file, its code and
+// constants, ends on a 4 KiB page of the emulator's, so that what the
+// program writes above it, its data, its copy of the environment and its
+// output, lies in pages of their own. The emulator watches each write to a
+// page that holds translated code, at the cost of a slow path and an
+// allocation for each, which would otherwise be most of a fast run.
+unsigned program_segment_for(const std::string& program)
+{
+    const unsigned image_end = (0x100 + unsigned(program.size()) + 15) & ~15u;
+    return (0x10000 - image_end % 0x1000) >> 4;
+}
+
 struct Machine {
     uc_engine* uc = nullptr;
+    unsigned program_segment = 0;
+    uint64_t program_base = 0;      // its linear address
     const DosSetup* setup = nullptr;
     DosRun* run = nullptr;
     uint64_t program_top = 0;       // the first linear address past the program's memory
@@ -316,7 +329,7 @@ void count_clocks(Machine& m, uint64_t next)
         clocks += t.clocks;
     m.run->clocks_8088 += clocks;
     if (m.setup->profile)
-        m.run->clocks_at[(i.address - program_base) & 0xffff] += clocks;
+        m.run->clocks_at[(i.address - m.program_base) & 0xffff] += clocks;
 }
 
 bool repeated_string(const Running& i)
@@ -377,7 +390,7 @@ void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t
     ++m.now.accesses;
     if (size >= 2)
         m.now.words += unsigned(size / 2);
-    if (address >= program_base && end <= m.program_top)
+    if (address >= m.program_base && end <= m.program_top)
         return;
     const bool write = type == UC_MEM_WRITE;
     if (!write && address >= m.environment && end <= m.environment + m.environment_size) {
@@ -410,7 +423,7 @@ void write(Machine& m)
         return;
     }
     std::string bytes(count, '\0');
-    if (from < program_base || from + count > m.program_top) {
+    if (from < m.program_base || from + count > m.program_top) {
         if (from < m.environment || from + count > m.environment + m.environment_size) {
             m.fail("a write from " + hex(from) + ", outside the program and its environment");
             return;
@@ -550,7 +563,7 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     auto found = m.block_index.find(key);
     if (found == m.block_index.end()) {
         Block b;
-        b.offset = unsigned((address - program_base) & 0xffff);
+        b.offset = unsigned((address - m.program_base) & 0xffff);
         b.size = size;
         std::vector<uint8_t> bytes(size);
         uc_mem_read(uc, address, bytes.data(), size);
@@ -594,9 +607,10 @@ void on_environment_area(uc_engine* uc, uc_mem_type type, uint64_t address, int 
     on_memory(uc, type, address, size, value, data);
 }
 
-// Any access to the program's segment above what DOS gave it.
-void on_above_program(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
-                      void* data)
+// Any access to what is mapped around the program's memory but is not its:
+// below its segment, in the same page, and above what DOS gave it.
+void on_outside_program(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                        void* data)
 {
     on_memory(uc, type, address, size, value, data);
 }
@@ -606,7 +620,7 @@ void on_above_program(uc_engine* uc, uc_mem_type type, uint64_t address, int siz
 // command tail at 80h), the program at 100h, and a 0 word at SP, so that a
 // near RET reaches INT 20h.
 void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
-                      const DosSetup& setup, uint64_t environment)
+                      const DosSetup& setup, unsigned program_segment, uint64_t environment)
 {
     image.assign(0x10000, 0);
     image[0] = 0xcd;
@@ -624,7 +638,7 @@ void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
     std::copy(program.begin(), program.end(), image.begin() + 0x100);
 }
 
-void start_registers(uc_engine* uc, const DosSetup& setup)
+void start_registers(uc_engine* uc, const DosSetup& setup, unsigned program_segment)
 {
     for (int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
         set_reg16(uc, segment, program_segment);
@@ -658,7 +672,9 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     m.setup = &setup;
     m.run = &run;
     m.disk_room = setup.disk_room;
-    m.program_top = program_base + setup.sp + 2;
+    m.program_segment = program_segment_for(program);
+    m.program_base = uint64_t(m.program_segment) << 4;
+    m.program_top = m.program_base + setup.sp + 2;
     m.environment_size = setup.environment.size();
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
     run.lowest_sp = setup.sp;
@@ -670,14 +686,15 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
         return run;
     }
     uc_engine* uc = m.uc;
-    const uint64_t program_pages = ((setup.sp + 2) + 0xfff) & ~uint64_t(0xfff);
-    uc_mem_map(uc, program_base, program_pages, UC_PROT_ALL);
+    const uint64_t first_page = m.program_base & ~uint64_t(0xfff);
+    const uint64_t last_page = (m.program_top + 0xfff) & ~uint64_t(0xfff);
+    uc_mem_map(uc, first_page, last_page - first_page, UC_PROT_ALL);
     uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
     std::vector<uint8_t> image;
-    segment_at_start(image, program, setup, m.environment);
-    uc_mem_write(uc, program_base, image.data(), setup.sp + 2);
+    segment_at_start(image, program, setup, m.program_segment, m.environment);
+    uc_mem_write(uc, m.program_base, image.data(), setup.sp + 2);
     uc_mem_write(uc, m.environment, setup.environment.data(), setup.environment.size());
-    start_registers(uc, setup);
+    start_registers(uc, setup, m.program_segment);
 
     uc_hook code, memory, unmapped, interrupt;
     uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(on_code), &m, 1, 0);
@@ -686,7 +703,7 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     uc_hook_add(uc, &unmapped, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(on_unmapped), &m, 1, 0);
     uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &m, 1, 0);
 
-    const uc_err error = uc_emu_start(uc, program_base + 0x100, 0, 0, setup.step_limit);
+    const uc_err error = uc_emu_start(uc, m.program_base + 0x100, 0, 0, setup.step_limit);
     end_run(m, error, m.now.address);
     if (m.ended)
         count_clocks(m, ~uint64_t(0));
@@ -717,13 +734,20 @@ FastEngine& fast_engine(const std::string& program, bool only_8086)
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &e->m.uc) != UC_ERR_OK)
         std::abort();
     uc_engine* uc = e->m.uc;
-    uc_mem_map(uc, program_base, 0x10000, UC_PROT_ALL);
+    e->m.program_segment = program_segment_for(program);
+    e->m.program_base = uint64_t(e->m.program_segment) << 4;
+    const uint64_t first_page = e->m.program_base & ~uint64_t(0xfff);
+    uc_mem_map(uc, first_page, environment_area - first_page, UC_PROT_ALL);
     uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
     e->segment.assign(0x10000, 0);
     uc_context_alloc(uc, &e->start);
     uc_context_save(uc, e->start);
-    uc_hook block, area, unmapped, interrupt;
+    uc_hook block, below, area, unmapped, interrupt;
     uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &e->m, 1, 0);
+    if (first_page < e->m.program_base)
+        uc_hook_add(uc, &below, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                    reinterpret_cast<void*>(on_outside_program), &e->m, first_page,
+                    e->m.program_base - 1);
     uc_hook_add(uc, &area, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
                 reinterpret_cast<void*>(on_environment_area), &e->m, environment_area,
                 environment_end - 1);
@@ -742,7 +766,7 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     m.setup = &setup;
     m.run = &run;
     m.disk_room = setup.disk_room;
-    m.program_top = program_base + setup.sp + 2;
+    m.program_top = m.program_base + setup.sp + 2;
     m.environment_size = setup.environment.size();
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
     m.wrote = false;
@@ -754,8 +778,8 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     // translated from the program's code stay valid from run to run.
     uc_context_restore(uc, e.start);
     std::vector<uint8_t>& image = e.image;
-    segment_at_start(image, program, setup, m.environment);
-    uc_mem_read(uc, program_base, e.segment.data(), e.segment.size());
+    segment_at_start(image, program, setup, m.program_segment, m.environment);
+    uc_mem_read(uc, m.program_base, e.segment.data(), e.segment.size());
     for (size_t at = 0; at < image.size();) {
         if (image[at] == e.segment[at]) {
             const size_t line = 64;   // equal lines passed over whole
@@ -769,7 +793,7 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
         size_t end = at;
         while (end < image.size() && image[end] != e.segment[end])
             ++end;
-        uc_mem_write(uc, program_base + at, image.data() + at, end - at);
+        uc_mem_write(uc, m.program_base + at, image.data() + at, end - at);
         at = end;
     }
     // The environment's area: zeros up to the block, from where the last
@@ -781,14 +805,14 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
               area.begin() + long(m.environment - from));
     uc_mem_write(uc, from, area.data(), area.size());
     e.environment = m.environment;
-    start_registers(uc, setup);
+    start_registers(uc, setup, m.program_segment);
 
     uc_hook above = 0;
-    if (m.program_top < program_base + 0x10000)
+    if (m.program_top < environment_area)
         uc_hook_add(uc, &above, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                    reinterpret_cast<void*>(on_above_program), &m, m.program_top,
-                    program_base + 0xffff);
-    const uc_err error = uc_emu_start(uc, program_base + 0x100, 0, 0, 0);
+                    reinterpret_cast<void*>(on_outside_program), &m, m.program_top,
+                    environment_area - 1);
+    const uc_err error = uc_emu_start(uc, m.program_base + 0x100, 0, 0, 0);
     if (above != 0)
         uc_hook_del(uc, above);
     end_run(m, error, (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP));
