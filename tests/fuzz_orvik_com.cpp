@@ -51,18 +51,19 @@ namespace {
 // instruction counted) at most steps_a_byte for each byte of the block,
 // plus steps_at_most_extra. It keeps the time a run may take under DOSBox
 // at 3,000 cycles/ms, about a slow 386, within 0.15 s:
-//   - DOSBox runs ORVIK.COM at 2.9 million steps a second and more: the
-//     slowest rate of any shape dos_bench times (a flood of short
-//     entries; long values run at 3.4 million and more);
-//   - 0.15 s at that rate is 435,000 steps, and a 32,000-byte block at the
-//     bound takes 12 x 32,000 + 48,000 = 432,000 steps, 0.149 s;
-//   - 48,000 steps is the report of all 34 names with short values (about
+//   - DOSBox runs ORVIK.COM at 2.88 million steps a second and more: the
+//     slowest rate of the shapes dos_bench times that run 0.1 s or longer,
+//     where starting a program no longer counts (floods of short entries;
+//     long values run at 3.3 million and more);
+//   - 0.15 s at that rate is 432,000 steps, and a 32,000-byte block at the
+//     bound takes 12 x 32,000 + 45,000 = 429,000 steps, 0.149 s;
+//   - 45,000 steps is the report of all 34 names with short values (about
 //     44,300 steps for a block of 297 bytes, against 10,200 for an empty
-//     one), with room to spare.
-// The dearest blocks known take about 13 steps a byte in all: floods of
-// PATH= entries, and values of LFs and Ctrl-Zs left out on a console.
+//     one), with 4,000 more to spare at that size.
+// The dearest blocks known take 13 steps a byte in all: floods of PATH=
+// entries, and values of LFs and Ctrl-Zs left out on a console.
 constexpr uint64_t steps_a_byte = 12;
-constexpr uint64_t steps_at_most_extra = 48000;
+constexpr uint64_t steps_at_most_extra = 45000;
 
 // One counter for each build and level of cost, in half-steps a byte of
 // the block beyond an empty environment's steps.
