@@ -10,6 +10,8 @@
 # and the g++ one), it builds ORVIK.COM from the committed sources with the
 # patch, fuzzes that build alone from the seeds, with the dictionary, until
 # a run breaks the bound or for MINUTES, and prints the minutes it took.
+# The block that broke it is then run on the same build without the patch,
+# which must keep the bound, and kept as BUILD_DIR/tests/planted-FAULT-CPU.
 # Two fuzzers run at a time. By hand, after ./test.sh; CI does not run it.
 #
 #   tests/planted/find_planted.sh [BUILD_DIR [MINUTES]]    (build, 15)
@@ -65,6 +67,19 @@ hunt() {
   if grep -Eq ': steps$|ran past [0-9]+ steps' "$log"; then
     echo "$label: found in $(awk -v s=$((end - start)) 'BEGIN { printf "%.1f", s / 60 }') minutes"
     grep -m1 -A2 -E ': steps$|ran past' "$log" | sed 's/^/    /'
+    local block unpatched
+    block=$(ls "$work/$fault-$cpu-"crash-* | head -1)
+    cp "$block" "$build/tests/planted-$fault-$cpu"
+    unpatched=$build/ORVIK.COM:$cpu
+    if [ "$cpu" = 386 ] && [ -f "$build/ORVIK386.COM" ]; then
+      unpatched=$build/ORVIK386.COM:386
+    fi
+    if ORVIK_COM_FILES=$unpatched "$fuzzer" "$block" > "$log.unpatched" 2>&1; then
+      echo "    without the patch, the same block keeps the bound"
+    else
+      echo "    without the patch, the same block fails too:"
+      grep -m3 -A2 -E ': [a-z ]+$' "$log.unpatched" | sed 's/^/    /'
+    fi
   else
     echo "$label: the fuzzer stopped on something else:"
     grep -m3 -E 'ORVIK|ERROR|==' "$log" | sed 's/^/    /'
