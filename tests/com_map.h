@@ -3,6 +3,7 @@
 // and GNU ld's (the .text section).
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -10,11 +11,9 @@
 #include <utility>
 #include <vector>
 
-// The code runs from 100h to end; the data, which the start-up clears,
-// ends at data_end, where the copy of the environment goes.
+// The code runs from 100h to end.
 struct Code {
     unsigned end = 0;
-    unsigned data_end = 0;
     std::map<unsigned, std::string> symbols;
 };
 
@@ -25,16 +24,11 @@ inline bool read_map(const char* path, Code& code)
     const std::regex wlink_symbol(R"(^0000:([0-9a-f]{4})\S*\s+(.*)$)");
     const std::regex ld_text(R"(^\.text\s+0x([0-9a-f]+)\s+0x([0-9a-f]+))");
     const std::regex ld_symbol(R"(^\s+0x([0-9a-f]+)\s+([A-Za-z_][A-Za-z0-9_.$]*)\s*$)");
-    const std::regex wlink_data_end(R"(^_BSSEND\s+BSS\s+DGROUP\s+([0-9a-f]{4}):([0-9a-f]{4}))");
-    const std::regex ld_data_end(R"(^\s+0x([0-9a-f]+)\s+__bss_end = \.)");
+
     std::vector<std::pair<unsigned, std::string>> all;
     std::smatch m;
     for (std::string line; std::getline(map, line);) {
-        if (std::regex_search(line, m, wlink_data_end)) {
-            code.data_end = unsigned(std::stoul(m[1], nullptr, 16) * 16 + std::stoul(m[2], nullptr, 16));
-        } else if (std::regex_search(line, m, ld_data_end)) {
-            code.data_end = unsigned(std::stoul(m[1], nullptr, 16));
-        } else if (std::regex_search(line, m, wlink_text)) {
+        if (std::regex_search(line, m, wlink_text)) {
             code.end = unsigned(std::stoul(m[1], nullptr, 16));
         } else if (std::regex_search(line, m, ld_text)) {
             code.end = unsigned(std::stoul(m[1], nullptr, 16) + std::stoul(m[2], nullptr, 16));
@@ -48,3 +42,21 @@ inline bool read_map(const char* path, Code& code)
     return code.end > 0x100;
 }
 
+// Where the data ends, which the start-up clears and above which the copy
+// of the environment goes: wlink's empty last segment, _BSSEND, or GNU
+// ld's __bss_end; 0 when the map gives neither. Without <regex>, which g++
+// 12 warns about under the sanitizers.
+inline unsigned data_end_in_map(const char* path)
+{
+    std::ifstream map(path);
+    for (std::string line; std::getline(map, line);) {
+        unsigned segment = 0;
+        unsigned offset = 0;
+        if (std::sscanf(line.c_str(), "_BSSEND BSS DGROUP %x:%x", &segment, &offset) == 2)
+            return segment * 16 + offset;
+        if (line.find("__bss_end = .") != std::string::npos &&
+            std::sscanf(line.c_str(), " 0x%x", &offset) == 1)
+            return offset;
+    }
+    return 0;
+}

@@ -255,13 +255,12 @@ TEST(ShortMemory, AtTheLowestStack)
 {
     const unsigned least_free = 256;
     const unsigned stack_reserve = 768;
-    Code code;
-    ASSERT_TRUE(read_map(map_path.c_str(), code)) << map_path;
-    ASSERT_NE(code.data_end, 0u) << "no end of the data in " << map_path;
+    const unsigned data_end = data_end_in_map(map_path.c_str());
+    ASSERT_NE(data_end, 0u) << "no end of the data in " << map_path;
     std::vector<std::string> env = {"USER1=A:", "PATH=" + std::string(3000, 'p')};
-    if ((code.data_end + environment_block(env).size()) % 2 != 0)
+    if ((data_end + environment_block(env).size()) % 2 != 0)
         env[1] += 'p';
-    const unsigned needed = unsigned(code.data_end + environment_block(env).size()) + 1 + least_free +
+    const unsigned needed = unsigned(data_end + environment_block(env).size()) + 1 + least_free +
                             stack_reserve;
     const unsigned lowest = (needed + 1) & ~1u;
     std::printf("lowest SP for a %zu-byte block: %04Xh\n", environment_block(env).size(), lowest);
