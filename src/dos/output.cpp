@@ -1,5 +1,7 @@
-// Standard output in text mode, through a buffer: the one place a line end
-// becomes CR LF, and where a failed write is noticed and reported.
+// Standard output in text mode, through a buffer: the one place that says
+// what each byte becomes (a line end CR LF, a Ctrl-Z on a console
+// nothing), which copy_text then does, and where a failed write is noticed
+// and reported.
 #include "machine.h"
 #include "platform.h"
 #include "runtime.h"
