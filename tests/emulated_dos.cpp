@@ -720,6 +720,17 @@ struct FastEngine {
     std::vector<uint8_t> segment;   // what the program's segment holds now
     uint64_t environment = environment_area;   // where the last run's block began
     std::vector<uint8_t> image, area;           // kept from run to run
+
+    FastEngine() = default;
+    FastEngine(const FastEngine&) = delete;
+    FastEngine& operator=(const FastEngine&) = delete;
+    ~FastEngine()
+    {
+        if (start)
+            uc_context_free(start);
+        if (m.uc)
+            uc_close(m.uc);
+    }
 };
 
 FastEngine& fast_engine(const std::string& program, bool only_8086)
