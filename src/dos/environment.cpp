@@ -33,9 +33,8 @@ const char* block;
 // The slot of the name at the start of text, which ends at the first byte
 // equal to end. Reads text no further than the first byte that rules a
 // slot out, and never past its 8th byte (the one after CPMPATH), nor past
-// a NUL. The first
-// letter decides which name it can be: USER comes first, since 32 of the
-// report's 34 names begin with it.
+// a NUL. The first letter decides which name it can be: USER comes first,
+// since 32 of the report's 34 names begin with it.
 unsigned slot_of(const char* text, char end)
 {
     if (text[0] == 'U') {
