@@ -211,6 +211,12 @@ struct Running {
     unsigned words = 0;
 };
 
+// Why a run that did not end within its steps failed, in both modes.
+std::string ran_past(uint64_t step_limit)
+{
+    return "ran past " + std::to_string(step_limit) + " steps without ending";
+}
+
 // What the fast mode knows of a translated block: its instructions, from
 // the first time it ran, and how often it has run in this run.
 struct Block {
@@ -541,25 +547,15 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* data)
 
 // --- The fast mode's hooks ---
 
-// A block about to run: its instructions counted, from what was learnt the
-// first time it ran.
-void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
+// The index of the block at address in m.blocks, learnt the first time it
+// runs: its instructions, and whether one of them is an 8086's fault.
+size_t block_index(Machine& m, uc_engine* uc, uint64_t address, uint32_t size)
 {
-    Machine& m = *static_cast<Machine*>(data);
     const uint64_t key = address << 16 | size;
     // Most blocks run again and again: the last few are remembered first.
     Machine::Recent& recent = m.recent[(address ^ address >> 7) % Machine::recent_blocks];
-    if (recent.key == key) {
-        Block& b = m.blocks[recent.index];
-        if (b.fault.empty()) {
-            if (b.runs++ == 0)
-                m.ran.push_back(recent.index);
-            m.run->steps += b.instructions;
-            if (m.run->steps > m.setup->step_limit)
-                m.fail("ran past " + std::to_string(m.setup->step_limit) + " steps without ending");
-            return;
-        }
-    }
+    if (recent.key == key)
+        return recent.index;
     auto found = m.block_index.find(key);
     if (found == m.block_index.end()) {
         Block b;
@@ -587,32 +583,24 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     }
     recent.key = key;
     recent.index = found->second;
-    Block& b = m.blocks[found->second];
+    return found->second;
+}
+
+// A block about to run: its instructions counted, as learnt the first time.
+void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
+{
+    Machine& m = *static_cast<Machine*>(data);
+    const size_t index = block_index(m, uc, address, size);
+    Block& b = m.blocks[index];
     if (!b.fault.empty()) {
         m.fail(b.fault);
         return;
     }
     if (b.runs++ == 0)
-        m.ran.push_back(found->second);
+        m.ran.push_back(index);
     m.run->steps += b.instructions;
     if (m.run->steps > m.setup->step_limit)
-        m.fail("ran past " + std::to_string(m.setup->step_limit) + " steps without ending");
-}
-
-// Any access to the environment's area: a read of the block is counted, as
-// in the exact mode; anything else there is a stray.
-void on_environment_area(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
-                         void* data)
-{
-    on_memory(uc, type, address, size, value, data);
-}
-
-// Any access to what is mapped around the program's memory but is not its:
-// below its segment, in the same page, and above what DOS gave it.
-void on_outside_program(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
-                        void* data)
-{
-    on_memory(uc, type, address, size, value, data);
+        m.fail(ran_past(m.setup->step_limit));
 }
 
 // The program's segment as DOS hands it over: the PSP (INT 20h at 0, the
@@ -662,7 +650,7 @@ void end_run(Machine& m, uc_err error, uint64_t where)
     if (error != UC_ERR_OK && run.fault.empty())
         run.fault = std::string("the CPU stopped: ") + uc_strerror(error) + " at " + hex(where);
     if (!m.ended && run.fault.empty())
-        run.fault = "ran past " + std::to_string(m.setup->step_limit) + " steps without ending";
+        run.fault = ran_past(m.setup->step_limit);
 }
 
 DosRun run_exactly(const std::string& program, const DosSetup& setup)
@@ -755,12 +743,14 @@ FastEngine& fast_engine(const std::string& program, bool only_8086)
     uc_context_save(uc, e->start);
     uc_hook block, below, area, unmapped, interrupt;
     uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &e->m, 1, 0);
+    // on_memory on what is mapped but is not the program's: below its
+    // segment in the same page, and (for each run) above what DOS gave
+    // it; and on the environment's area, where it counts the block's reads.
     if (first_page < e->m.program_base)
         uc_hook_add(uc, &below, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                    reinterpret_cast<void*>(on_outside_program), &e->m, first_page,
-                    e->m.program_base - 1);
+                    reinterpret_cast<void*>(on_memory), &e->m, first_page, e->m.program_base - 1);
     uc_hook_add(uc, &area, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                reinterpret_cast<void*>(on_environment_area), &e->m, environment_area,
+                reinterpret_cast<void*>(on_memory), &e->m, environment_area,
                 environment_end - 1);
     uc_hook_add(uc, &unmapped, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(on_unmapped), &e->m, 1, 0);
     uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &e->m, 1, 0);
@@ -821,7 +811,7 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     uc_hook above = 0;
     if (m.program_top < environment_area)
         uc_hook_add(uc, &above, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                    reinterpret_cast<void*>(on_outside_program), &m, m.program_top,
+                    reinterpret_cast<void*>(on_memory), &m, m.program_top,
                     environment_area - 1);
     const uc_err error = uc_emu_start(uc, m.program_base + 0x100, 0, 0, 0);
     if (above != 0)
