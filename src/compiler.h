@@ -7,9 +7,11 @@
 #if defined(__WATCOMC__)
 // Any function may change AX, BX, CX, DX and ES: Open Watcom's own
 // convention keeps all but AX, and an 8088 spends 27 clocks on each
-// register a function saves and restores. (g++'s keeps BX as well; the
-// machine side keeps it for both.) Its headers come first: the default
-// reaches their declarations too, and they do not take it.
+// register a function saves and restores. (g++'s keeps BX as well, and
+// so does the machine side for both, but for copy_text in this build,
+// whose pragma in machine.h says what it changes.) Its headers come
+// first: the default reaches their declarations too, and they do not take
+// it.
 #include <stdarg.h>
 #include <stddef.h>
 #pragma aux default __modify [__ax __bx __cx __dx __es]

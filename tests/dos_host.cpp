@@ -12,20 +12,25 @@ const char* end_of(const char* text)
     return text + std::strlen(text);
 }
 
+// As machine.asm's: pairs must be 1 or more, where LOOP would take 0 for
+// 65,536; a byte left out takes no room.
 const char* copy_text(const char* text, unsigned pairs)
 {
-    for (; pairs != 0; --pairs, ++text) {
+    if (pairs == 0)
+        std::abort();
+    for (;; ++text) {
         const unsigned char c = static_cast<unsigned char>(*text);
         const unsigned char kind = c > text_last_looked_at ? text_copied : text_kinds[c];
+        if (kind == text_left_out)
+            continue;
         if (kind == text_line_end)
             *text_at++ = '\r';
-        else if (kind == text_left_out)
-            continue;
         else if (kind != text_copied)
-            break;
+            return text;
         *text_at++ = char(c);
+        if (--pairs == 0)
+            return text + 1;
     }
-    return text;
 }
 
 int dos_write(int handle, const char* data, unsigned size)

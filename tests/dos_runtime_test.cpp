@@ -209,12 +209,12 @@ const std::string report = "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n";
 const OutputCase output_cases[] = {
     // The whole text in one write, each LF as CR LF.
     {"LineEndsBecomeCrLf", Disk::Endless, 0, report, "", 0, "312 "},
-    // More than the buffer holds goes out in more writes, each when the
-    // buffer has no room left for a CR LF: with 256 bytes of free memory,
-    // 255 at a time.
+    // More than the buffer holds goes out in more writes, each once the
+    // buffer is half full and more is to be put: with 256 bytes of free
+    // memory, 128 bytes or more at a time, whole CR LFs included.
     {"LongTextInFewWrites", Disk::Endless, 0,
      "a\r\n\r\nb\t" + repeat("y\r\n", 60) + "\r\n" + std::string(300, 'x') + "\r\n", "", 0,
-     "255 236 ", file, repeat("y\n", 60), 0, 256},
+     "187 129 128 47 ", file, repeat("y\n", 60), 0, 256},
     // A disk that fills up keeps every byte of the report that fits, on
     // either kind of kernel: the rest is tried in halves down to one byte.
     {"DiskExactlyBigEnough", Disk::WholeWritesOnly, 312, report, "", 0, "312 "},

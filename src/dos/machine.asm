@@ -298,9 +298,11 @@ end_of:
 
 
 ; const char* copy_text(const char* text, unsigned pairs): text mode, into
-; text_at, for at most `pairs` bytes of text (see machine.h). A byte above
-; '%' takes LODSB, a compare, STOSB and LOOP; one at or below it a look at
-; its kind in text_kinds as well. Sets ES to DS.
+; text_at, for at most `pairs` bytes of text that it writes (see machine.h);
+; pairs is 1 or more, since LOOP would take 0 for 65,536. A byte above '%'
+; takes LODSB, a compare, STOSB and LOOP; one at or below it a look at its
+; kind in text_kinds as well; a byte left out does not count. Sets ES to
+; DS.
 TEXT_LAST_LOOKED_AT equ '%'
 TEXT_LINE_END equ 1             ; the kind below it is copied as it is
 TEXT_LEFT_OUT equ 2
@@ -327,22 +329,19 @@ copy_text:
         stosb
         loop    .next
         jmp     .done
+.line_end:
+        mov     ax, 0a0dh       ; CR, then LF
+        stosw
+        loop    .next
+        jmp     .done
 .look:
         mov     bl, al
         cmp     byte [bx+text_kinds], TEXT_LINE_END
         jb      .copy
         je      .line_end
         cmp     byte [bx+text_kinds], TEXT_LEFT_OUT
-        jne     .stop
-        loop    .next
-        jmp     .done
-.line_end:
-        mov     ax, 0a0dh       ; CR, then LF
-        stosw
-        loop    .next
-        jmp     .done
-.stop:
-        dec     si              ; before the byte that stopped it
+        je      .next           ; left out: it takes no room
+        dec     si              ; any other kind stops it, before its byte
 .done:
         mov     [text_at], di
         mov     ax, si

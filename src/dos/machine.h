@@ -44,12 +44,16 @@ ORVIK_NORETURN void dos_exit(int code);
 // the bytes it passes and the NUL.
 const char* end_of(const char* text);
 
-// Text copied in text mode, a few steps a byte whatever the bytes: to
-// text_at, for at most `pairs` bytes of text, each of which makes at most
-// two. A byte above text_last_looked_at is copied as it is; one at or
+// Text copied in text mode, a few steps a byte whatever the bytes, to
+// text_at. A byte above text_last_looked_at is copied as it is; one at or
 // below it as its entry in text_kinds says: text_copied, as it is;
 // text_line_end, after a CR; text_left_out, not at all; any other kind
-// stops the copy before it.
+// stops the copy before it. `pairs` is 1 or more: the copy ends once it has
+// written that many bytes of text, each of which makes at most two, so the
+// caller gives it half the room it has. A byte left out writes nothing and
+// uses none of it. So each call ends in one of three ways: at a byte whose
+// kind stops it (the NUL that ends a text, among them), or having filled at
+// least `pairs` bytes, half the room it was given.
 // Gives where in text it stopped; text_at is moved past what it wrote.
 // What each byte means is the runtime's, which owns both variables.
 const char* copy_text(const char* text, unsigned pairs);

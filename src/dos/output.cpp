@@ -16,15 +16,17 @@ const unsigned device_bit = 0x80;   // in the device information word of INT 21h
 const unsigned raw_bit = 0x20;
 
 // What is written gathers in a buffer, and goes out in one write when the
-// buffer is full or the report ends. The buffer is the free memory above
-// the copy of the environment, up to most_buffered bytes: a typical report
-// goes out in one write, a 32,000-byte value in two to four, where a write
+// buffer is half full or more and there is more to put, or the report
+// ends. The buffer is the free memory above the copy of the environment,
+// up to most_buffered bytes: a typical report goes out in one write, a
+// 32,000-byte value in four to eight, where a write
 // of 300 bytes costs DOSBox as much as some 900 instructions; and a
 // write's count stays below 8000h, which dos_write's result could not tell
 // from an error. After a failure nothing more is written, so a file on a
 // full disk keeps an unbroken start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
+char* out_half;     // once text reaches it, the buffer is written out
 char* out_end;      // the buffer's end
 bool out_failed;
 
@@ -87,8 +89,10 @@ void find_buffer()
 {
     out_buffer = dos_free_start();
     const unsigned free = unsigned(dos_free_end() - out_buffer);
+    const unsigned size = free < most_buffered ? free : most_buffered;
     text_at = out_buffer;
-    out_end = out_buffer + (free < most_buffered ? free : most_buffered);
+    out_end = out_buffer + size;
+    out_half = out_end - size / 2;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -107,20 +111,22 @@ void ask_about_ctrl_z()
 
 
 // copy_text takes every byte at a few steps, letters, line ends and Ctrl-Zs
-// left out alike; it stops where this function must act: at the end of the
-// text, at the first Ctrl-Z, and when the buffer has no room for a CR LF.
+// left out alike, and is given half the room left, so that it fills what
+// it is given. It returns at the end of the text, at the first Ctrl-Z, or
+// having filled at least half the room; the buffer is written out once it
+// is half full. So a call that runs out of room is followed by a write,
+// every write but the last takes half the buffer or more, and the work a
+// write costs is paid for by the bytes it writes, at every buffer size
+// and wherever in the text the buffer's edge falls.
 const char* put_text(const char* text, char stop)
 {
     if (!out_buffer)
         find_buffer();
     text_kinds[text_last_looked_at] = stop == char(text_last_looked_at) ? text_end : text_copied;
     for (;;) {
-        const unsigned pairs = unsigned(out_end - text_at) / 2;
-        if (pairs == 0) {   // full: written out
+        if (text_at >= out_half)
             flush_output();
-            continue;
-        }
-        text = copy_text(text, pairs);
+        text = copy_text(text, unsigned(out_end - text_at) / 2);
         const unsigned char c = static_cast<unsigned char>(*text);
         if (c > text_last_looked_at)
             continue;   // out of room
