@@ -17,7 +17,10 @@ const unsigned max_user = 32;
 const unsigned cpmpath_slot = max_user + 1;
 const unsigned path_slot = max_user + 2;
 const unsigned slots = path_slot + 1;
-const unsigned shortest_entry = sizeof "PATH=";   // with its NUL: the shortest with a slot
+// The shortest entries with a slot, each with its NUL, by first letter.
+const unsigned shortest_path_entry = sizeof "PATH=";
+const unsigned shortest_user_entry = sizeof "USER1=";
+const unsigned shortest_cpmpath_entry = sizeof "CPMPATH=";
 
 // The report makes 34 lookups, and a DOS environment holds up to 32 KiB: a
 // scan for each would read the block 34 times over, seconds on a slow 386.
@@ -81,12 +84,14 @@ void read_environment()
             continue;
         }
         const char* next = end_of(entry + 2) + 1;
-        // A name with a slot is four letters at the least, and its entry
-        // holds an '=' after it: shorter entries are ruled out by their
-        // length, and most others by their first letter.
+        // An entry with a slot holds its name and an '=' after it: most
+        // entries are ruled out by their first letter, and the rest when
+        // they are shorter than the shortest name of that letter allows.
         const char first = *entry;
-        if (unsigned(next - entry) >= shortest_entry &&
-            (first == 'U' || first == 'C' || first == 'P')) {
+        const unsigned length = unsigned(next - entry);
+        if (length >= shortest_path_entry &&
+            (first == 'P' || (first == 'U' && length >= shortest_user_entry) ||
+             (first == 'C' && length >= shortest_cpmpath_entry))) {
             unsigned slot = slot_of(entry, '=');
             if (slot != 0 && !first_value[slot]) {
                 const char* value = entry;

@@ -37,7 +37,8 @@ const char* put(const char* text, char stop)
     return capture_at ? capture(text, stop) : put_text(text, stop);
 }
 
-const char blanks[] = "        ";
+// As wide as the report's widest field: its padding is one text each.
+const char blanks[] = "                    ";
 
 void pad(unsigned count)
 {

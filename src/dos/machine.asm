@@ -281,18 +281,14 @@ dos_exit:
 end_of:
         push    di
 %ifdef WATCOM
-        push    es              ; Open Watcom build: ES may be anything
-        push    ds
-        pop     es
+        push    ds              ; Open Watcom build: ES may be anything, and
+        pop     es              ; is not kept (machine.h)
 %endif                          ; (g++ build: g++ keeps ES equal to DS)
         mov     di, ax
         xor     al, al
         mov     cx, 0ffffh
         repne   scasb
         lea     ax, [di-1]
-%ifdef WATCOM
-        pop     es
-%endif
         pop     di
         RETURN_UNSIGNED
 
@@ -304,7 +300,7 @@ end_of:
 ; kind in text_kinds as well; a byte left out does not count. Sets ES to
 ; DS.
 TEXT_LAST_LOOKED_AT equ '%'
-TEXT_LINE_END equ 1             ; the kind below it is copied as it is
+TEXT_COPIED equ 1               ; the kind below it is a line end
 TEXT_LEFT_OUT equ 2
 copy_text:
 %ifdef WATCOM
@@ -336,9 +332,9 @@ copy_text:
         jmp     .done
 .look:
         mov     bl, al
-        cmp     byte [bx+text_kinds], TEXT_LINE_END
-        jb      .copy
-        je      .line_end
+        cmp     byte [bx+text_kinds], TEXT_COPIED
+        jb      .line_end
+        je      .copy
         cmp     byte [bx+text_kinds], TEXT_LEFT_OUT
         je      .next           ; left out: it takes no room
         dec     si              ; any other kind stops it, before its byte

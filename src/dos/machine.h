@@ -63,8 +63,10 @@ extern unsigned char text_kinds[];
 }  // extern "C"
 
 const unsigned char text_last_looked_at = '%';
-const unsigned char text_copied = 0;
-const unsigned char text_line_end = 1;
+// A line end first: its CR LF then costs the fewest steps of any byte the
+// copy looks at.
+const unsigned char text_line_end = 0;
+const unsigned char text_copied = 1;
 const unsigned char text_left_out = 2;
 
 #if defined(__WATCOMC__)
@@ -74,7 +76,9 @@ const unsigned char text_left_out = 2;
 #pragma aux (machine_call) dos_free_start
 #pragma aux (machine_call) dos_free_end
 #pragma aux (machine_call) dos_exit __aborts
-#pragma aux (machine_call) end_of
+// Sets ES to DS, which it need not keep: the default lets any function
+// change ES.
+#pragma aux (machine_call) end_of __modify [__ax __cx __dx __es]
 // Called once for each text the report prints: its arguments come in SI
 // and CX, and the registers it uses are the caller's to keep, which spares
 // an 8088 some 100 clocks a call.

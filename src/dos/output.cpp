@@ -26,7 +26,7 @@ const unsigned raw_bit = 0x20;
 // full disk keeps an unbroken start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
-char* out_half;     // once text reaches it, the buffer is written out
+unsigned out_least_pairs;   // a quarter of the buffer: copy_text is given more
 char* out_end;      // the buffer's end
 bool out_failed;
 
@@ -92,7 +92,7 @@ void find_buffer()
     const unsigned size = free < most_buffered ? free : most_buffered;
     text_at = out_buffer;
     out_end = out_buffer + size;
-    out_half = out_end - size / 2;
+    out_least_pairs = size / 4;
 }
 
 // A character device in cooked mode (the console, PRN, AUX) ends a write at
@@ -111,22 +111,26 @@ void ask_about_ctrl_z()
 
 
 // copy_text takes every byte at a few steps, letters, line ends and Ctrl-Zs
-// left out alike, and is given half the room left, so that it fills what
-// it is given. It returns at the end of the text, at the first Ctrl-Z, or
-// having filled at least half the room; the buffer is written out once it
-// is half full. So a call that runs out of room is followed by a write,
-// every write but the last takes half the buffer or more, and the work a
-// write costs is paid for by the bytes it writes, at every buffer size
-// and wherever in the text the buffer's edge falls.
+// left out alike, and is given the pairs the room left holds, so that it
+// fills what it is given. It returns at the end of the text, at the first
+// Ctrl-Z, or having filled at least half the room; the buffer is written
+// out once no more than a quarter of its pairs are left, about half of it.
+// So a call that runs out of room is followed by a write, every write but
+// the last takes about half the buffer or more, and the work a write costs
+// is paid for by the bytes it writes, at every buffer size and wherever in
+// the text the buffer's edge falls.
 const char* put_text(const char* text, char stop)
 {
+    text_kinds[text_last_looked_at] = stop == char(text_last_looked_at) ? text_end : text_copied;
     if (!out_buffer)
         find_buffer();
-    text_kinds[text_last_looked_at] = stop == char(text_last_looked_at) ? text_end : text_copied;
     for (;;) {
-        if (text_at >= out_half)
+        const unsigned pairs = unsigned(out_end - text_at) / 2;
+        if (pairs <= out_least_pairs) {
             flush_output();
-        text = copy_text(text, unsigned(out_end - text_at) / 2);
+            continue;
+        }
+        text = copy_text(text, pairs);
         const unsigned char c = static_cast<unsigned char>(*text);
         if (c > text_last_looked_at)
             continue;   // out of room
