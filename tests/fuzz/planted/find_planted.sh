@@ -14,9 +14,9 @@
 # which must keep the bound, and kept as BUILD_DIR/tests/planted-FAULT-CPU.
 # Two fuzzers run at a time. By hand, after ./test.sh; CI does not run it.
 #
-#   tests/planted/find_planted.sh [BUILD_DIR [MINUTES]]    (build, 15)
+#   tests/fuzz/planted/find_planted.sh [BUILD_DIR [MINUTES]]    (build, 15)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 minutes=${2:-15}
 fuzzer=$build/tests/fuzz_orvik_com
@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The patched builds, each as NAME.COM:CPU.
 runs=()
-for patch in "$root"/tests/planted/*.patch; do
+for patch in "$root"/tests/fuzz/planted/*.patch; do
   fault=$(basename "$patch" .patch)
   tree=$work/$fault
   mkdir -p "$tree"
@@ -58,7 +58,7 @@ hunt() {
   mkdir -p "$corpus"
   "$seeds" "$corpus"
   start=$(date +%s)
-  if ORVIK_COM_FILES=$com "$fuzzer" -max_total_time=$((minutes * 60)) -dict="$root/tests/fuzz_orvik_com.dict" \
+  if ORVIK_COM_FILES=$com "$fuzzer" -max_total_time=$((minutes * 60)) -dict="$root/tests/fuzz/fuzz_orvik_com.dict" \
        -artifact_prefix="$work/$fault-$cpu-" "$corpus" > "$log" 2>&1; then
     echo "$label: not found in $minutes minutes"
     return

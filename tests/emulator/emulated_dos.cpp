@@ -1,0 +1,136 @@
+// The emulator's entry (emulated_dos.h) and what both modes share: the
+// machine DOS hands a .COM, and the guards on its memory.
+#include "emulator.h"
+
+#include <cstdio>
+
+namespace emulator {
+
+std::string hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llXh", static_cast<unsigned long long>(value));
+    return text;
+}
+
+unsigned reg16(uc_engine* uc, int reg)
+{
+    uint16_t value = 0;
+    uc_reg_read(uc, reg, &value);
+    return value;
+}
+
+void set_reg16(uc_engine* uc, int reg, unsigned value)
+{
+    uint16_t v = uint16_t(value);
+    uc_reg_write(uc, reg, &v);
+}
+
+// Why a run that did not end within its steps failed, in both modes.
+std::string ran_past(uint64_t step_limit)
+{
+    return "ran past " + std::to_string(step_limit) + " steps without ending";
+}
+
+// The program's segment: it starts where the program's file, its code and
+// constants, ends on a 4 KiB page of the emulator's, so that what the
+// program writes above it, its data, its copy of the environment and its
+// output, lies in pages of their own. The emulator watches each write to a
+// page that holds translated code, at the cost of a slow path and an
+// allocation for each, which would otherwise be most of a fast run.
+unsigned program_segment_for(const std::string& program)
+{
+    const unsigned image_end = (0x100 + unsigned(program.size()) + 15) & ~15u;
+    return (0x10000 - image_end % 0x1000) >> 4;
+}
+
+void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data)
+{
+    Machine& m = *static_cast<Machine*>(data);
+    const uint64_t end = address + uint64_t(size);
+    ++m.now.accesses;
+    if (size >= 2)
+        m.now.words += unsigned(size / 2);
+    if (address >= m.program_base && end <= m.program_top)
+        return;
+    const bool write = type == UC_MEM_WRITE;
+    if (!write && address >= m.environment && end <= m.environment + m.environment_size) {
+        (m.wrote ? m.run->reads_after_write : m.run->reads_before_write) += size_t(size);
+        return;
+    }
+    m.fail(std::string(write ? "a write to " : "a read of ") + hex(address) + " (" +
+           std::to_string(size) + " bytes), outside the program's memory" +
+           (write ? "" : " and its environment"));
+}
+
+bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data)
+{
+    Machine& m = *static_cast<Machine*>(data);
+    m.fail(std::string(type == UC_MEM_FETCH_UNMAPPED ? "running at " : "an access to ") +
+           hex(address) + " (" + std::to_string(size) + " bytes), where nothing is mapped");
+    return false;
+}
+
+// The program's segment as DOS hands it over: the PSP (INT 20h at 0, the
+// end of the program's memory at 2, the environment's segment at 2Ch, the
+// command tail at 80h), the program at 100h, and a 0 word at SP, so that a
+// near RET reaches INT 20h.
+void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
+                      const DosSetup& setup, unsigned program_segment, uint64_t environment)
+{
+    image.assign(0x10000, 0);
+    image[0] = 0xcd;
+    image[1] = 0x20;
+    const unsigned top_segment = program_segment + unsigned((setup.sp + 2) >> 4);
+    image[2] = uint8_t(top_segment);
+    image[3] = uint8_t(top_segment >> 8);
+    const unsigned environment_segment = setup.no_environment ? 0 : unsigned(environment >> 4);
+    image[0x2c] = uint8_t(environment_segment);
+    image[0x2d] = uint8_t(environment_segment >> 8);
+    image[0x80] = uint8_t(setup.tail.size());
+    for (size_t i = 0; i < setup.tail.size(); ++i)
+        image[0x81 + i] = uint8_t(setup.tail[i]);
+    image[0x81 + setup.tail.size()] = 0x0d;
+    std::copy(program.begin(), program.end(), image.begin() + 0x100);
+}
+
+void start_registers(uc_engine* uc, const DosSetup& setup, unsigned program_segment)
+{
+    for (int segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
+        set_reg16(uc, segment, program_segment);
+    set_reg16(uc, UC_X86_REG_SP, setup.sp);
+    set_reg16(uc, UC_X86_REG_AX, setup.entry_al & 0xff);
+}
+
+std::string set_up_fault(const std::string& program, const DosSetup& setup)
+{
+    if (setup.environment.size() > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
+        0x100 + program.size() > setup.sp || setup.tail.size() > 126)
+        return "a machine DOS could not set up";
+    if (setup.fast && (setup.cpu != Cpu::I386 || setup.profile))
+        return "the fast mode runs a 386 alone and counts no clocks";
+    return "";
+}
+
+void end_run(Machine& m, uc_err error, uint64_t where)
+{
+    DosRun& run = *m.run;
+    if (error != UC_ERR_OK && run.fault.empty())
+        run.fault = std::string("the CPU stopped: ") + uc_strerror(error) + " at " + hex(where);
+    if (!m.ended && run.fault.empty())
+        run.fault = ran_past(m.setup->step_limit);
+}
+
+}  // namespace emulator
+
+DosRun run_com(const std::string& program, const DosSetup& setup)
+{
+    const std::string fault = emulator::set_up_fault(program, setup);
+    if (!fault.empty()) {
+        DosRun run;
+        run.fault = fault;
+        return run;
+    }
+    return setup.fast ? emulator::run_fast(program, setup) : emulator::run_exactly(program, setup);
+}
+
