@@ -9,7 +9,7 @@
 // estimate of an 8088's clocks is checked apart, on hand-assembled loops.
 #include "bench_shapes.h"
 #include "cases.h"
-#include "com_map.h"
+#include "com_memory.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -23,7 +23,7 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 namespace {
 
 std::string program;
-std::string map_path;
+ComMap map;
 bool only_8086 = false;
 
 DosSetup setup_for(const std::vector<std::string>& env, const std::vector<std::string>& args = {})
@@ -34,6 +34,12 @@ DosSetup setup_for(const std::vector<std::string>& env, const std::vector<std::s
         setup.tail += " " + arg;
     setup.only_8086 = only_8086;
     return setup;
+}
+
+// ORVIK.COM run with the guards on its code and past its output buffer.
+DosRun run_guarded(const DosSetup& setup)
+{
+    return run_com(program, guarded(setup, map));
 }
 
 void expect_run(const DosRun& run, const std::string& out, const std::string& err, int status)
@@ -49,7 +55,7 @@ class Report : public testing::TestWithParam<ReportCase> {};
 TEST_P(Report, WritesExactlyTheExpectedBytes)
 {
     const ReportCase& c = GetParam();
-    expect_run(run_com(program, setup_for(c.env, c.args)), crlf(c.out), crlf(c.err), c.status);
+    expect_run(run_guarded(setup_for(c.env, c.args)), crlf(c.out), crlf(c.err), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(report_cases),
@@ -116,7 +122,7 @@ TEST_P(Output, GoesWhereDosTakesIt)
     for (bool whole_writes_only : {false, true}) {
         SCOPED_TRACE(whole_writes_only ? "whole writes only" : "what fits");
         setup.whole_writes_only = whole_writes_only;
-        expect_run(run_com(program, setup), c.out, c.err, c.status);
+        expect_run(run_guarded(setup), c.out, c.err, c.status);
     }
 }
 
@@ -130,7 +136,7 @@ TEST(Dos1, SaysWhatItNeedsAndEnds)
     DosSetup setup = setup_for({"USER1=A:", "PATH=C:\\"});
     setup.dos_major = 1;
     setup.dos_minor = 25;
-    const DosRun run = run_com(program, setup);
+    const DosRun run = run_guarded(setup);
     expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
     EXPECT_EQ(run.calls, "\x30\x09");
 }
@@ -153,9 +159,9 @@ TEST(OlderCpu, GetsTheReportOrTheMessage)
         setup.cpu = cpu;
         setup.only_8086 = true;
         if (only_8086)
-            expect_run(run_com(program, setup), two_entries_report, "", 0);
+            expect_run(run_guarded(setup), two_entries_report, "", 0);
         else
-            expect_run(run_com(program, setup), "", "ORVIK needs a 386 or later.\r\n", 1);
+            expect_run(run_guarded(setup), "", "ORVIK needs a 386 or later.\r\n", 1);
     }
 }
 
@@ -165,7 +171,7 @@ TEST(NoEnvironment, GivesTheEmptyReport)
 {
     DosSetup setup = setup_for(two_entries);
     setup.no_environment = true;
-    expect_run(run_com(program, setup), empty_report, "", 0);
+    expect_run(run_guarded(setup), empty_report, "", 0);
 }
 
 // DOS enters with AL = FFh when the first argument names a drive that does
@@ -175,11 +181,11 @@ TEST(Dos1, LeavingALAsItWasStillSaysWhatItNeeds)
 {
     DosSetup setup = setup_for(two_entries, {"Q:"});
     setup.entry_al = 0xff;
-    expect_run(run_com(program, setup), two_entries_report, "", 0);
+    expect_run(run_guarded(setup), two_entries_report, "", 0);
     setup.dos_major = 1;
     setup.dos_minor = 0;
     setup.dos1_keeps_al = true;
-    const DosRun run = run_com(program, setup);
+    const DosRun run = run_guarded(setup);
     expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
     EXPECT_EQ(run.calls, "\x30\x09");
 }
@@ -190,7 +196,7 @@ TEST(Write, AnsweredWithMoreThanAskedIsAWriteError)
 {
     DosSetup setup = setup_for(two_entries);
     setup.write_answers_more = true;
-    expect_run(run_com(program, setup), two_entries_report, "ORVIK: write error\r\n", 1);
+    expect_run(run_guarded(setup), two_entries_report, "ORVIK: write error\r\n", 1);
 }
 
 // DOS is asked once what handle 1 is, when a Ctrl-Z comes; the report goes
@@ -199,7 +205,7 @@ TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
 {
     DosSetup setup = setup_for({"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"});
     setup.out = Stdout::CookedConsole;
-    const DosRun run = run_com(program, setup);
+    const DosRun run = run_guarded(setup);
     expect_run(run,
                BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
                            "\r\nSearch path is C:\\\r\n",
@@ -240,7 +246,7 @@ TEST_P(ShortMemory, RunsOrSaysSo)
     const MemoryCase& c = GetParam();
     DosSetup setup = setup_for(c.env);
     setup.sp = c.sp;
-    expect_run(run_com(program, setup), c.out, c.err, c.status);
+    expect_run(run_guarded(setup), c.out, c.err, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
@@ -249,31 +255,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
 // At the edge: below SP must fit the data, the copy of the block with a NUL
 // of its own, 256 bytes of free memory for the output and a reserve of 768
 // for the stack. The lowest SP that does gives the report, with the stack
-// kept within its reserve; two bytes less gives the message and nothing
-// else. The block's size is chosen so that the copy's NUL moves that SP.
+// kept to 512 bytes of its reserve; two bytes less gives the message and
+// nothing else. The block's size is chosen so that the copy's NUL moves that SP.
 TEST(ShortMemory, AtTheLowestStack)
 {
-    const unsigned least_free = 256;
-    const unsigned stack_reserve = 768;
-    const unsigned data_end = data_end_in_map(map_path.c_str());
-    ASSERT_NE(data_end, 0u) << "no end of the data in " << map_path;
     std::vector<std::string> env = {"USER1=A:", "PATH=" + std::string(3000, 'p')};
-    if ((data_end + environment_block(env).size()) % 2 != 0)
+    if ((map.data_end + environment_block(env).size()) % 2 != 0)
         env[1] += 'p';
-    const unsigned needed = unsigned(data_end + environment_block(env).size()) + 1 + least_free +
-                            stack_reserve;
-    const unsigned lowest = (needed + 1) & ~1u;
+    const unsigned lowest = lowest_sp(map, environment_block(env).size());
     std::printf("lowest SP for a %zu-byte block: %04Xh\n", environment_block(env).size(), lowest);
 
     DosSetup setup = setup_for(env);
     setup.sp = lowest;
-    const DosRun run = run_com(program, setup);
+    const DosRun run = run_guarded(setup);
     expect_run(run,
                BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is " + env[1].substr(5) + "\r\n",
                "", 0);
-    EXPECT_GE(run.lowest_sp, lowest - stack_reserve);
+    EXPECT_GE(run.lowest_sp, lowest - com_deepest_stack);
     setup.sp = lowest - 2;
-    expect_run(run_com(program, setup), "", "ORVIK: not enough memory\r\n", 1);
+    expect_run(run_guarded(setup), "", "ORVIK: not enough memory\r\n", 1);
 }
 
 // The emulator's fast mode, which the fuzzer runs, counts what the exact
@@ -284,7 +284,7 @@ TEST(FastMode, CountsWhatTheExactModeCounts)
 {
     for (const Shape& shape : bench_shapes()) {
         SCOPED_TRACE(shape.name);
-        DosSetup setup = setup_for(shape.env);
+        DosSetup setup = guarded(setup_for(shape.env), map);
         setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
         const DosRun exact = run_com(program, setup);
         setup.fast = true;
@@ -302,21 +302,34 @@ TEST(FastMode, CountsWhatTheExactModeCounts)
     }
 }
 
-// And it finds what the exact mode finds: a stray write, and in the 8086
-// build an instruction an 8086 lacks, on code assembled by hand.
+// And it finds what the exact mode finds, on code assembled by hand, each
+// run at SP = 8000h: a stray write, an instruction an 8086 lacks, and what
+// the guards stop: a write into the code (which both modes would go on
+// running from what they learnt of it before), running outside the code,
+// and a write into the guard past the output buffer.
 TEST(FastMode, FaultsWhereTheExactModeDoes)
 {
     struct Fault {
         const char* name;
         std::string code;
         bool only_8086;
+        const char* fault;   // what the message holds
     };
     const Fault faults[] = {
-        // MOV [SI+4], AL with SI = 9000h, above SP = 8000h: past the
-        // program's memory, in its segment.
-        {"StrayWrite", std::string("\xbe\x00\x90\x88\x44\x04\xcd\x20", 8), false},
+        // MOV [SI+4], AL with SI = 9000h: past the program's memory, in its
+        // segment.
+        {"StrayWrite", std::string("\xbe\x00\x90\x88\x44\x04\xcd\x20", 8), false,
+         "outside the program's memory"},
         // PUSH 1 (6Ah), a 186 instruction.
-        {"Not8086", std::string("\x6a\x01\x58\xcd\x20", 5), true},
+        {"Not8086", std::string("\x6a\x01\x58\xcd\x20", 5), true, "an instruction an 8086 lacks"},
+        // MOV BYTE [100h], 90h: the code's first byte.
+        {"WriteIntoCode", std::string("\xc6\x06\x00\x01\x90\xcd\x20", 7), false,
+         "(1 bytes), into the program's code"},
+        // JMP 200h, past the program's file, where its zeros would run.
+        {"RunOutsideCode", std::string("\xe9\xfd\x00", 3), false, "outside the program's code"},
+        // MOV BYTE [300h], 1, with the guard from 300h to 400h.
+        {"WriteIntoGuard", std::string("\xc6\x06\x00\x03\x01\xcd\x20", 7), false,
+         "(1 bytes), between the output buffer and the stack"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
@@ -324,12 +337,70 @@ TEST(FastMode, FaultsWhereTheExactModeDoes)
         setup.environment = std::string(2, '\0');
         setup.sp = 0x8000;
         setup.only_8086 = f.only_8086;
+        setup.guard_from = 0x300;
+        setup.guard_to = 0x400;
         const DosRun exact = run_com(f.code, setup);
         setup.fast = true;
         const DosRun fast = run_com(f.code, setup);
-        EXPECT_NE(exact.fault, "");
+        EXPECT_NE(exact.fault.find(f.fault), std::string::npos) << exact.fault;
         EXPECT_EQ(fast.fault, exact.fault);
     }
+}
+
+// A fault's address is the instruction's that raised it, in both modes:
+// the same place in three programs of the same size (so in the same
+// segment), where an INT 21h of a function DOS lacks, a DIV by 0 and an
+// INT 3 stand.
+TEST(FastMode, FaultsAtTheInstructionThatRaisedThem)
+{
+    const std::string at_105h[] = {
+        std::string("\xb8\x00\xff\x90\x90\xcd\x21\xcd\x20", 9),   // MOV AX,FF00h; INT 21h
+        std::string("\xb8\x01\x00\xb3\x00\xf6\xf3\xcd\x20", 9),   // MOV BL,0; DIV BL
+        std::string("\xb8\x00\x00\x90\x90\xcc\x90\xcd\x20", 9),   // INT 3
+    };
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "exact");
+        DosSetup setup;
+        setup.environment = std::string(2, '\0');
+        setup.fast = fast;
+        std::vector<std::string> where;
+        for (const std::string& code : at_105h) {
+            const std::string fault = run_com(code, setup).fault;
+            where.push_back(fault.substr(fault.rfind(" at ") + 1));
+        }
+        EXPECT_EQ(where[1], where[0]);
+        EXPECT_EQ(where[2], where[0]);
+    }
+}
+
+// Steps count each repetition of a string instruction, in both modes, as
+// worked out by hand. A repeated instruction is a step each time it is
+// entered: once for each repetition, and once more when it finds CX at 0.
+TEST(Steps, CountEachRepetition)
+{
+    struct Count {
+        std::string code;
+        uint64_t steps;
+    };
+    const Count counts[] = {
+        // MOV CX,5; MOV DI,300h; REP STOSB: 5 and the one that finds CX at
+        // 0; INT 20h.
+        {std::string("\xb9\x05\x00\xbf\x00\x03\xf3\xaa\xcd\x20", 10), 2 + 6 + 1},
+        // The same with CX = 0: REP STOSB once.
+        {std::string("\xb9\x00\x00\xbf\x00\x03\xf3\xaa\xcd\x20", 10), 2 + 1 + 1},
+        // MOV CX,10; MOV DI,100h; MOV AL,B9h; REPNE SCASB finds the first
+        // byte at once; INT 20h.
+        {std::string("\xb9\x0a\x00\xbf\x00\x01\xb0\xb9\xf2\xae\xcd\x20", 12), 3 + 1 + 1},
+    };
+    for (const Count& c : counts)
+        for (bool fast : {false, true}) {
+            DosSetup setup;
+            setup.environment = std::string(2, '\0');
+            setup.fast = fast;
+            const DosRun run = run_com(c.code, setup);
+            EXPECT_EQ(run.fault, "");
+            EXPECT_EQ(run.steps, c.steps) << (fast ? "fast" : "exact");
+        }
 }
 
 // The clock estimate on loops assembled by hand, each ended by INT 20h (71
@@ -391,6 +462,10 @@ int main(int argc, char** argv)
         return 2;
     }
     only_8086 = std::string(argv[2]) == "8086";
-    map_path = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('.')) + ".map";
+    map = com_map_of(argv[1]);
+    if (map.code_end == 0 || map.data_end == 0) {
+        std::fprintf(stderr, "in_process_test: no end of the code or the data in %s's map\n", argv[1]);
+        return 2;
+    }
     return RUN_ALL_TESTS();
 }

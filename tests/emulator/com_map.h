@@ -42,6 +42,22 @@ inline bool read_map(const char* path, Code& code)
     return code.end > 0x100;
 }
 
+// Where the code ends (as Code's end): wlink's _TEXT segment or GNU ld's
+// .text section; 0 when the map gives neither. Without <regex>, as below.
+inline unsigned code_end_in_map(const char* path)
+{
+    std::ifstream map(path);
+    for (std::string line; std::getline(map, line);) {
+        unsigned start = 0;
+        unsigned length = 0;
+        if (std::sscanf(line.c_str(), "_TEXT CODE DGROUP 0000:%x %x", &start, &length) == 2)
+            return start + length;
+        if (std::sscanf(line.c_str(), ".text 0x%x 0x%x", &start, &length) == 2)
+            return start + length;
+    }
+    return 0;
+}
+
 // Where the data ends, which the start-up clears and above which the copy
 // of the environment goes: wlink's empty last segment, _BSSEND, or GNU
 // ld's __bss_end; 0 when the map gives neither. Without <regex>, which g++

@@ -82,6 +82,21 @@ void end(Machine& m, int status)
     uc_emu_stop(m.uc);
 }
 
+// Where the instruction that raised interrupt number is. An INT n, INT 3
+// or INTO has run, and the CPU is past it; an exception (a division by 0,
+// say) leaves IP at the instruction that faulted.
+uint64_t interrupted_at(uc_engine* uc, uint32_t number)
+{
+    const uint64_t ip = (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP);
+    uint8_t before[2] = {};
+    uc_mem_read(uc, ip - 2, before, 2);
+    if (before[0] == 0xcd && before[1] == number)
+        return ip - 2;
+    if ((number == 3 && before[1] == 0xcc) || (number == 4 && before[1] == 0xce))
+        return ip - 1;
+    return ip;
+}
+
 }  // namespace
 
 void on_interrupt(uc_engine* uc, uint32_t number, void* data)
@@ -91,8 +106,7 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* data)
         end(m, -1);
         return;
     }
-    // The INT instruction's address: the CPU is past its two bytes.
-    const uint64_t at = (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP) - 2;
+    const uint64_t at = interrupted_at(uc, number);
     if (number != 0x21) {
         m.fail("INT " + hex(number) + " at " + hex(at));
         return;

@@ -51,9 +51,21 @@ void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t
     ++m.now.accesses;
     if (size >= 2)
         m.now.words += unsigned(size / 2);
-    if (address >= m.program_base && end <= m.program_top)
-        return;
     const bool write = type == UC_MEM_WRITE;
+    if (address >= m.program_base && end <= m.program_top) {
+        if (!write)
+            return;
+        // Code written as it runs would be counted and checked from what
+        // was learnt of it before; a write past the output buffer lands
+        // where nothing reads it back.
+        if (address < m.code_top && end > m.code_start)
+            m.fail("a write to " + hex(address) + " (" + std::to_string(size) +
+                   " bytes), into the program's code");
+        else if (address < m.guard_top && end > m.guard_start)
+            m.fail("a write to " + hex(address) + " (" + std::to_string(size) +
+                   " bytes), between the output buffer and the stack");
+        return;
+    }
     if (!write && address >= m.environment && end <= m.environment + m.environment_size) {
         (m.wrote ? m.run->reads_after_write : m.run->reads_before_write) += size_t(size);
         return;
@@ -75,6 +87,23 @@ bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64
 // end of the program's memory at 2, the environment's segment at 2Ch, the
 // command tail at 80h), the program at 100h, and a 0 word at SP, so that a
 // near RET reaches INT 20h.
+void place_code_and_guard(Machine& m, const std::string& program, const DosSetup& setup)
+{
+    m.code_start = m.program_base + 0x100;
+    m.code_top = m.program_base + (setup.code_end != 0 ? setup.code_end : 0x100 + program.size());
+    m.guard_start = m.program_base + setup.guard_from;
+    m.guard_top = m.program_base + setup.guard_to;
+}
+
+bool runs_in_code(Machine& m, uint64_t address, uint64_t size)
+{
+    const bool in_psp_int20 = address == m.program_base && size <= 2;
+    if (in_psp_int20 || (address >= m.code_start && address + size <= m.code_top))
+        return true;
+    m.fail("running at " + hex(address) + ", outside the program's code");
+    return false;
+}
+
 void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
                       const DosSetup& setup, unsigned program_segment, uint64_t environment)
 {
@@ -105,7 +134,9 @@ void start_registers(uc_engine* uc, const DosSetup& setup, unsigned program_segm
 std::string set_up_fault(const std::string& program, const DosSetup& setup)
 {
     if (setup.environment.size() > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
-        0x100 + program.size() > setup.sp || setup.tail.size() > 126)
+        0x100 + program.size() > setup.sp || setup.tail.size() > 126 ||
+        (setup.code_end != 0 && (setup.code_end <= 0x100 || setup.code_end > 0x100 + program.size())) ||
+        setup.guard_from > setup.guard_to || setup.guard_to > setup.sp)
         return "a machine DOS could not set up";
     if (setup.fast && (setup.cpu != Cpu::I386 || setup.profile))
         return "the fast mode runs a 386 alone and counts no clocks";

@@ -69,6 +69,15 @@ struct DosSetup {
     bool profile = false;      // with only_8086: the clocks by address, in clocks_at
     uint64_t step_limit = 20000000;
     bool fast = false;         // the fast mode; only_8086 still holds, clocks are not counted
+    // Where the program's code ends in its segment, as the linker's map
+    // gives it; 0 for all of its file. Nothing may write to the code, and
+    // nothing but the code (and the INT 20h at the PSP's start) may run.
+    unsigned code_end = 0;
+    // Offsets in the segment where nothing may be written, from guard_from
+    // up to guard_to: from the end of the output buffer to the deepest the
+    // stack may reach. None when they are equal.
+    unsigned guard_from = 0;
+    unsigned guard_to = 0;
 };
 
 // How often a translated block ran: where it starts in the program's

@@ -49,6 +49,10 @@ struct Machine {
     const DosSetup* setup = nullptr;
     DosRun* run = nullptr;
     uint64_t program_top = 0;       // the first linear address past the program's memory
+    uint64_t code_start = 0;        // the code's linear addresses, from its start at 100h
+    uint64_t code_top = 0;          // up to here
+    uint64_t guard_start = 0;       // where no write may land: the setup's guard
+    uint64_t guard_top = 0;
     uint64_t environment = 0;       // the block's linear address
     size_t environment_size = 0;
     size_t disk_room = 0;
@@ -95,6 +99,13 @@ unsigned program_segment_for(const std::string& program);
 void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data);
 bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data);
 void on_interrupt(uc_engine* uc, uint32_t number, void* data);
+
+// The linear addresses of the setup's code and guard, in m.
+void place_code_and_guard(Machine& m, const std::string& program, const DosSetup& setup);
+// Whether address, where an instruction or a translated block starts, and
+// size bytes from it, lie in the program's code (or the PSP's INT 20h);
+// else the run fails.
+bool runs_in_code(Machine& m, uint64_t address, uint64_t size);
 
 void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
                       const DosSetup& setup, unsigned program_segment, uint64_t environment);

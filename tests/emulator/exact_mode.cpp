@@ -66,6 +66,8 @@ void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     ++m.run->instructions;
     m.now = Running{};
     m.now.address = address;
+    if (!runs_in_code(m, address, size))
+        return;
     m.now.size = size < sizeof m.now.bytes ? size : sizeof m.now.bytes;
     uc_mem_read(uc, address, m.now.bytes, m.now.size);
     m.now.cl = reg16(uc, UC_X86_REG_CX) & 0xff;
@@ -91,6 +93,7 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     m.program_segment = program_segment_for(program);
     m.program_base = uint64_t(m.program_segment) << 4;
     m.program_top = m.program_base + setup.sp + 2;
+    place_code_and_guard(m, program, setup);
     m.environment_size = setup.environment.size();
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
     run.lowest_sp = setup.sp;

@@ -27,6 +27,10 @@ size_t block_index(Machine& m, uc_engine* uc, uint64_t address, uint32_t size)
         return recent.index;
     auto found = m.block_index.find(key);
     if (found == m.block_index.end()) {
+        // Only the code runs, and nothing writes to it: so what is learnt
+        // of a block by where it starts and its size holds in every run.
+        if (!runs_in_code(m, address, size))
+            return SIZE_MAX;
         Block b;
         b.offset = unsigned((address - m.program_base) & 0xffff);
         b.size = size;
@@ -60,6 +64,8 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
     const size_t index = block_index(m, uc, address, size);
+    if (index == SIZE_MAX)
+        return;
     Block& b = m.blocks[index];
     if (!b.fault.empty()) {
         m.fail(b.fault);
@@ -142,6 +148,7 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     m.run = &run;
     m.disk_room = setup.disk_room;
     m.program_top = m.program_base + setup.sp + 2;
+    place_code_and_guard(m, program, setup);
     m.environment_size = setup.environment.size();
     m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
     m.wrote = false;
@@ -182,14 +189,22 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     e.environment = m.environment;
     start_registers(uc, setup, m.program_segment);
 
-    uc_hook above = 0;
-    if (m.program_top < environment_area)
-        uc_hook_add(uc, &above, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                    reinterpret_cast<void*>(on_memory), &m, m.program_top,
-                    environment_area - 1);
+    // For this run: on_memory above what DOS gave the program, and on
+    // writes to its code and to the guard.
+    std::vector<uc_hook> hooks;
+    auto watch = [&](int types, uint64_t from, uint64_t to) {
+        if (from >= to)
+            return;
+        uc_hook hook;
+        uc_hook_add(uc, &hook, types, reinterpret_cast<void*>(on_memory), &m, from, to - 1);
+        hooks.push_back(hook);
+    };
+    watch(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, m.program_top, environment_area);
+    watch(UC_HOOK_MEM_WRITE, m.code_start, m.code_top);
+    watch(UC_HOOK_MEM_WRITE, m.guard_start, m.guard_top);
     const uc_err error = uc_emu_start(uc, m.program_base + 0x100, 0, 0, 0);
-    if (above != 0)
-        uc_hook_del(uc, above);
+    for (uc_hook hook : hooks)
+        uc_hook_del(uc, hook);
     end_run(m, error, (uint64_t(reg16(uc, UC_X86_REG_CS)) << 4) + reg16(uc, UC_X86_REG_IP));
     for (size_t index : m.ran) {
         Block& b = m.blocks[index];

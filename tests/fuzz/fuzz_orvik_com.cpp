@@ -1,15 +1,18 @@
 // libFuzzer target for the shipped ORVIK.COM files: the input becomes an
-// environment block, a DOS version, where standard output goes and the room
-// left on the disk; every build runs in-process, in the emulator's fast
-// mode (emulated_dos.h), and is held against the reference, the Linux
-// orvik's report of the same entries with each LF as CR LF, and DOS's rules
-// for what a full disk, a closed handle or a console in cooked mode lets
+// environment block and all else DOS hands the program: a DOS version,
+// where standard output goes, the room left on the disk, and the memory it
+// gets, as SP from the lowest the program runs at with that block up to
+// FFFEh. Every build runs in-process, in the emulator's fast mode
+// (emulated_dos.h), with the guards on its code and past its output buffer
+// (com_memory.h), and is held against the reference, the Linux orvik's
+// report of the same entries with each LF as CR LF, and DOS's rules for
+// what a full disk, a closed handle or a console in cooked mode lets
 // through, on a disk that writes what fits of a write too large for it or
 // one that writes nothing of it. A run fails too when it faults (an
 // instruction an 8086 lacks in the 8086 build, a stray read or write, an
 // unknown call), when it reads the block more than twice a byte (plus 64)
-// or after its first write, or when it takes more steps than the linear
-// bound below.
+// or after its first write, or when it takes more steps than the bound of
+// cost_bound.h.
 //
 // Cost is fed back to libFuzzer as coverage, two ways, so that the fuzzer
 // climbs toward the dearest blocks:
@@ -19,15 +22,20 @@
 //     level of the times it ran for each byte of the block, so that an
 //     input that makes any one loop run more a byte is kept, even when the
 //     run's total barely moves.
-// Its first corpus is the benchmark's shapes (fuzz_seeds). Besides
-// libFuzzer's own mutations, one in four repeats a short stretch of the
-// input from some place in it to the size of a full DOS environment: a
-// cost a byte shows at its full size only in a block made of it, which
-// byte-at-a-time mutations reach too slowly.
+// Its first corpus is the benchmark's shapes, at FFFEh and at the lowest
+// SP, and the full report followed by each of the dearest fillers
+// (fuzz_seeds). Besides libFuzzer's own mutations, one in four repeats a
+// short stretch of the input from some place in it to the size of a full
+// DOS environment: a cost a byte shows at its full size only in a block
+// made of it, which byte-at-a-time mutations reach too slowly. Where the
+// stretch begins, and the memory, which one in eight mutations chooses
+// anew, set where a run of one kind of byte meets the buffer's edge.
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
 // by commas, or, where it is set, the environment variable of that name;
-// the reference is ORVIK_BINARY.
+// each with NAME.map beside it. The reference is ORVIK_BINARY.
+#include "com_memory.h"
+#include "cost_bound.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -46,24 +54,6 @@
 #include <vector>
 
 namespace {
-
-// The bound on every run: steps (instructions, each repetition of a string
-// instruction counted) at most steps_a_byte for each byte of the block,
-// plus steps_at_most_extra. It keeps the time a run may take under DOSBox
-// at 3,000 cycles/ms, about a slow 386, within 0.15 s:
-//   - DOSBox runs ORVIK.COM at 2.88 million steps a second and more: the
-//     slowest rate of the shapes dos_bench times that run 0.1 s or longer,
-//     where starting a program no longer counts (floods of short entries;
-//     long values run at 3.3 million and more);
-//   - 0.15 s at that rate is 432,000 steps, and a 32,000-byte block at the
-//     bound takes 12 x 32,000 + 45,000 = 429,000 steps, 0.149 s;
-//   - 45,000 steps is the report of all 34 names with short values (about
-//     44,300 steps for a block of 297 bytes, against 10,200 for an empty
-//     one), with 4,000 more to spare at that size.
-// The dearest blocks known take 13 steps a byte in all: floods of PATH=
-// entries, and values of LFs and Ctrl-Zs left out on a console.
-constexpr uint64_t steps_a_byte = 12;
-constexpr uint64_t steps_at_most_extra = 45000;
 
 // One counter for each build and level of cost, in half-steps a byte of
 // the block beyond an empty environment's steps.
@@ -96,6 +86,7 @@ struct Build {
     std::string path;
     std::string program;
     bool only_8086;
+    ComMap map;
     uint64_t empty_steps = 0;
 };
 
@@ -110,16 +101,17 @@ std::vector<Build> load_builds()
             comma = list.size();
         const std::string item = list.substr(at, comma - at);
         const size_t colon = item.rfind(':');
-        Build b{item.substr(0, colon), slurp(item.substr(0, colon)), item.substr(colon + 1) == "8086"};
-        if (b.program.rfind("(no file", 0) == 0) {
-            std::fprintf(stderr, "fuzz_orvik_com: cannot read %s\n", b.path.c_str());
+        const std::string path = item.substr(0, colon);
+        Build b{path, slurp(path), item.substr(colon + 1) == "8086", com_map_of(path)};
+        if (b.program.rfind("(no file", 0) == 0 || b.map.code_end == 0 || b.map.data_end == 0) {
+            std::fprintf(stderr, "fuzz_orvik_com: cannot read %s or its map\n", b.path.c_str());
             std::abort();
         }
         DosSetup empty;
         empty.environment = std::string(1, '\0');
         empty.only_8086 = b.only_8086;
         empty.fast = true;
-        b.empty_steps = run_com(b.program, empty).steps;
+        b.empty_steps = run_com(b.program, guarded(empty, b.map)).steps;
         builds.push_back(b);
         at = comma + 1;
     }
@@ -180,6 +172,21 @@ void fail(const Build& build, const char* what, const std::string& got, const st
     std::abort();
 }
 
+// Where standard output goes, the disk's room and the memory.
+constexpr size_t head = 4;
+
+// The SP a run starts with: the lowest the program runs at with this
+// block, and above it 0 to 126 bytes, 0 to 2,016, 0 to 32,256 or 0 to
+// 516,096, as the top two bits of choice say, at most FFFEh; FFFEh itself
+// for FFh. So half the runs have a buffer of 2 KiB or less.
+unsigned stack_pointer(uint8_t choice, unsigned lowest)
+{
+    if (choice == 0xff)
+        return 0xfffe;
+    const unsigned above = 2 * (unsigned(choice & 0x3f) << (4 * (choice >> 6)));
+    return std::min(lowest + above, 0xfffeu);
+}
+
 }  // namespace
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
@@ -187,7 +194,10 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned seed)
 {
     std::minstd_rand random(seed);
-    const size_t head = 3;   // where standard output goes and the disk's room
+    if (size > head && random() % 8 == 0) {
+        data[3] = uint8_t(random());
+        return size;
+    }
     if (size <= head + 1 || random() % 4 != 0)
         return LLVMFuzzerMutate(data, size, max_size);
     const size_t from = head + random() % (size - head);
@@ -204,11 +214,11 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<Build> builds = load_builds();
-    if (size < 3)
+    if (size < head)
         return 0;
     // First byte: where standard output goes, 1 in 8 a DOS 1.x, and
     // whether a disk takes only whole writes; the next two: the room on the
-    // disk, or all it needs from 8000h up.
+    // disk, or all it needs from 8000h up; the fourth: the memory.
     const Stdout to = Stdout(data[0] & 3);
     const bool dos1 = (data[0] & 0x1c) == 0x1c;
     const bool whole_writes_only = (data[0] & 0x20) != 0;
@@ -219,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> entries;
     std::string block;
     std::string entry;
-    for (size_t i = 3; i <= size; ++i) {
+    for (size_t i = head; i <= size; ++i) {
         if (i < size && data[i] != 0) {
             entry += char(data[i]);
             continue;
@@ -255,13 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Build& build = builds[b];
         DosSetup setup;
         setup.environment = block;
+        setup.sp = stack_pointer(data[3], lowest_sp(build.map, block.size()));
         setup.dos_major = dos1 ? 1 : 5;
         setup.out = to;
         setup.disk_room = room < 0x8000 ? room : SIZE_MAX;
         setup.whole_writes_only = whole_writes_only;
         setup.only_8086 = build.only_8086;
         setup.fast = true;
-        const DosRun run = run_com(build.program, setup);
+        const DosRun run = run_com(build.program, guarded(setup, build.map));
         if (!run.fault.empty())
             fail(build, "the run faulted", run.fault, "");
         if (run.out != out)
@@ -274,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail(build, "environment bytes read before and after the first write",
                  std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
                  std::to_string(2 * block.size() + 64) + " + 0");
-        const uint64_t bound = steps_a_byte * block.size() + steps_at_most_extra;
+        const uint64_t bound = step_bound(block.size());
         if (run.steps > bound)
             fail(build, "steps", std::to_string(run.steps), std::to_string(bound));
         const uint64_t beyond_empty = run.steps > build.empty_steps ? run.steps - build.empty_steps : 0;

@@ -1,0 +1,59 @@
+// ORVIK.COM's memory as its start-up lays it out, for the tests that run
+// it in-process: the lowest SP it runs at with a given block, and the
+// guards the emulator keeps on its code and past its output buffer. What
+// is worked out here is read from the linker's map and from the sizes the
+// program's own sources state (machine.asm, output.cpp).
+#pragma once
+
+#include "com_map.h"
+#include "emulated_dos.h"
+
+#include <string>
+
+// Below SP, above the copy of the environment: at least 256 bytes of free
+// memory for the output and a reserve of 768 for the stack; the output's
+// buffer is that free memory, up to 16 KiB. A run takes less than 200
+// bytes of stack, and may take up to 512 before it is a fault.
+constexpr unsigned com_least_free = 256;
+constexpr unsigned com_stack_reserve = 768;
+constexpr unsigned com_most_buffered = 16384;
+constexpr unsigned com_deepest_stack = 512;
+
+// Where a build's code and data end, from NAME.map beside NAME.COM; zeros
+// when the map cannot be read.
+struct ComMap {
+    unsigned code_end = 0;
+    unsigned data_end = 0;
+};
+
+inline ComMap com_map_of(const std::string& com)
+{
+    const std::string map = com.substr(0, com.rfind('.')) + ".map";
+    return {code_end_in_map(map.c_str()), data_end_in_map(map.c_str())};
+}
+
+// The lowest SP at which the start-up gives a block of block_size bytes
+// the report: the data, the copy with a NUL of its own, the least free
+// memory and the stack's reserve fit below it. Two bytes less and it says
+// there is not enough memory.
+inline unsigned lowest_sp(const ComMap& map, size_t block_size)
+{
+    const unsigned needed = map.data_end + unsigned(block_size) + 1 + com_least_free + com_stack_reserve;
+    return (needed + 1) & ~1u;
+}
+
+// setup, for its block and SP, with the guards on the code and on the
+// bytes from the end of the output buffer to the deepest the stack may
+// reach. An SP too low for the block gets no guard past the buffer: the
+// program stops before it writes one.
+inline DosSetup guarded(DosSetup setup, const ComMap& map)
+{
+    setup.code_end = map.code_end;
+    const unsigned buffer = map.data_end + unsigned(setup.environment.size()) + 1;
+    if (setup.sp >= lowest_sp(map, setup.environment.size())) {
+        const unsigned free = setup.sp - com_stack_reserve - buffer;
+        setup.guard_from = buffer + (free < com_most_buffered ? free : com_most_buffered);
+        setup.guard_to = setup.sp - com_deepest_stack;
+    }
+    return setup;
+}
