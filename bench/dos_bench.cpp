@@ -32,6 +32,7 @@
 // missed.
 #include "bench_shapes.h"
 #include "com_map.h"
+#include "com_memory.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -150,6 +151,12 @@ void print_profile(const std::string& com, const DosRun& run)
 void count_exactly(const std::string& com, bool only_8086, const std::vector<Shape>& all)
 {
     const std::string program = slurp(com);
+    const ComMap map = com_map_of(com);
+    if (map.code_end == 0 || map.data_end == 0) {
+        std::printf("%s: no end of the code or the data in its map\n", com.c_str());
+        status = 1;
+        return;
+    }
     std::printf("%s run in-process (%s): instructions; steps, in all and a byte of the block; "
                 "bytes of the block read before and after the first write%s\n",
                 com.c_str(), only_8086 ? "8086" : "386", only_8086 ? "; 8088 time at 4.77 MHz" : "");
@@ -159,7 +166,9 @@ void count_exactly(const std::string& com, bool only_8086, const std::vector<Sha
         setup.only_8086 = only_8086;
         setup.profile = only_8086 && shape.most_ms_8088 > 0;
         setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
-        const DosRun run = run_com(program, setup);
+        if (shape.lowest_stack)
+            setup.sp = lowest_sp(map, setup.environment.size());
+        const DosRun run = run_com(program, guarded(setup, map));
         const size_t size = setup.environment.size();
         if (!run.fault.empty() || run.out != expected(shape) || run.status != 0) {
             std::printf("  %s: the run went wrong: %s\n", shape.name.c_str(),
@@ -238,10 +247,14 @@ int main(int argc, char** argv)
             continue;
         std::printf("%s under DOSBox at 3,000 cycles/ms, %d runs each (%d for the small ones)\n",
                     com.c_str(), runs, runs_small);
-        std::vector<double> seconds = emulated_seconds(com, all);
-        for (size_t s = 0; s < all.size(); ++s)
-            judge(all[s].name + " (" + std::to_string(environment_block(all[s].env).size()) + " B)",
-                  seconds[s], all[s].most_seconds, all[s].goal_seconds, "s a run");
+        std::vector<Shape> timed;
+        for (const Shape& shape : all)
+            if (!shape.lowest_stack)
+                timed.push_back(shape);
+        std::vector<double> seconds = emulated_seconds(com, timed);
+        for (size_t s = 0; s < timed.size(); ++s)
+            judge(timed[s].name + " (" + std::to_string(environment_block(timed[s].env).size()) + " B)",
+                  seconds[s], timed[s].most_seconds, timed[s].goal_seconds, "s a run");
     }
     return status;
 }

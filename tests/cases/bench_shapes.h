@@ -18,6 +18,10 @@ struct Shape {
     double goal_ms_8088 = 0;  // and the goal, where there are any
     bool console = false;     // to a console in cooked mode rather than a file
     double goal_seconds = 0;  // and the goal under DOSBox, where there is one
+    // Run at the lowest SP the program accepts for the block, where its
+    // output buffer is 256 bytes: counted in-process alone, since the
+    // timed runs under DOSBox start with all the memory DOS gives.
+    bool lowest_stack = false;
 };
 
 // Every 32,000-byte shape: the most a run may take under DOSBox, and the goal.
@@ -54,6 +58,11 @@ inline std::vector<Shape> bench_shapes()
             if (ch != '\x1a')
                 shown += ch;
         all.push_back({name + "ToConsole", c.env, shown, shape_most_seconds, 0, 0, true, shape_goal_seconds});
+        // The dearest bytes a byte at the smallest buffer: each a write
+        // out every 128 of them.
+        if (name == "ShapePathOfControlBytesAndCtrlZ")
+            all.push_back({name + "AtTheLowestStack", c.env, c.out, shape_most_seconds, 0, 0, false,
+                           shape_goal_seconds, true});
     }
     return all;
 }

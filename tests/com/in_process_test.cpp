@@ -10,6 +10,7 @@
 #include "bench_shapes.h"
 #include "cases.h"
 #include "com_memory.h"
+#include "cost_bound.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -276,6 +277,51 @@ TEST(ShortMemory, AtTheLowestStack)
     expect_run(run_guarded(setup), "", "ORVIK: not enough memory\r\n", 1);
 }
 
+// Wherever a value's letters end against the output buffer's edge, the
+// bytes after them cost what they cost anywhere: a Ctrl-Z a cooked console
+// is not sent, or an LF that becomes CR LF, to the end of the value. The
+// letters' end is swept across every offset from the buffer's first write,
+// at the lowest SP for the block (a buffer of 256 bytes) and at FFFEh (16
+// KiB, first written at about 8 KiB). Each run's report is exact, and its
+// steps within the bound.
+TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
+{
+    struct Sweep {
+        const char* name;
+        char tail;
+        Stdout to;
+        const char* shown;   // what reaches handle 1 of each tail byte
+    };
+    const Sweep sweeps[] = {
+        {"CtrlZToACookedConsole", '\x1a', Stdout::CookedConsole, ""},
+        {"LineFeedsToAFile", '\n', Stdout::File, "\r\n"},
+    };
+    struct Memory {
+        bool lowest;
+        size_t value;        // the value's bytes, letters and tail
+        size_t first, last;  // the letters' counts swept
+    };
+    const Memory memories[] = {{true, 2000, 0, 300}, {false, 17000, 8050, 8250}};
+    for (const Sweep& sweep : sweeps)
+        for (const Memory& memory : memories) {
+            SCOPED_TRACE(std::string(sweep.name) + (memory.lowest ? " at the lowest SP" : " at FFFEh"));
+            for (size_t letters = memory.first; letters <= memory.last; ++letters) {
+                const size_t tail = memory.value - letters;
+                DosSetup setup = setup_for({"PATH=" + std::string(letters, 'x') + std::string(tail, sweep.tail)});
+                setup.out = sweep.to;
+                setup.fast = true;
+                if (memory.lowest)
+                    setup.sp = lowest_sp(map, setup.environment.size());
+                const DosRun run = run_guarded(setup);
+                const std::string expected = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " +
+                                             std::string(letters, 'x') + repeat(sweep.shown, tail) + "\r\n";
+                ASSERT_EQ(run.fault, "") << letters << " letters";
+                ASSERT_EQ(run.out, expected) << letters << " letters";
+                ASSERT_LE(run.steps, step_bound(setup.environment.size())) << letters << " letters";
+            }
+        }
+}
+
 // The emulator's fast mode, which the fuzzer runs, counts what the exact
 // mode counts: the same steps, reads of the environment before and after
 // the first write, output and faults, on every shape the benchmark carries,
@@ -284,8 +330,11 @@ TEST(FastMode, CountsWhatTheExactModeCounts)
 {
     for (const Shape& shape : bench_shapes()) {
         SCOPED_TRACE(shape.name);
-        DosSetup setup = guarded(setup_for(shape.env), map);
+        DosSetup setup = setup_for(shape.env);
         setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
+        if (shape.lowest_stack)
+            setup.sp = lowest_sp(map, setup.environment.size());
+        setup = guarded(setup, map);
         const DosRun exact = run_com(program, setup);
         setup.fast = true;
         for (int run = 0; run < 2; ++run) {

@@ -53,6 +53,10 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const Shape& shape : bench_shapes()) {
         const char to = shape.console ? cooked_console : file;
+        if (shape.lowest_stack) {
+            ok = write_seed(folder + "/" + shape.name, to, least_memory, shape.env) && ok;
+            continue;
+        }
         ok = write_seed(folder + "/" + shape.name, to, all_memory, shape.env) && ok;
         ok = write_seed(folder + "/" + shape.name + "AtTheLowestStack", to, least_memory, shape.env) && ok;
     }
