@@ -142,6 +142,13 @@ const char* put_text(const char* text, char stop)
     }
 }
 
+void forget_output()
+{
+    out_buffer = nullptr;
+    out_failed = false;
+    text_kinds[static_cast<unsigned char>(ctrl_z)] = ctrl_z_unknown;
+}
+
 int end_output()
 {
     flush_output();

@@ -24,6 +24,10 @@ void forget_environment();
 // where it stopped.
 const char* put_text(const char* text, char stop);
 
+// Forgets the output's buffer and what it learnt of handle 1, as a new run
+// would start: for the host tests.
+void forget_output();
+
 // Writes what is still buffered. When DOS reports an error, or not even a
 // byte more fits, says so once on standard error and gives exit status 1;
 // otherwise 0.

@@ -1,12 +1,14 @@
 // libFuzzer target for the DOS layer's runtime, with the host as oracle:
 // format_into and print against snprintf over formats of the conversions the
 // report uses, and find_entry and lookup against the reference scan over any
-// block and name.
+// block and name; and print's calls to the machine side against a model of
+// what they may cost.
 #include "dos_host.h"
 #include "runtime.h"
 #include "platform.h"
 #include "reference_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,33 +147,74 @@ void check_scan(Input& in)
     expect_found("lookup", placed, name, lookup(name.c_str()));
 }
 
-// print to a file: snprintf's text with each LF as CR LF, however the value
-// splits into stretches at its LFs and Ctrl-Zs. Printed up to 64 times
-// before the report ends, so that the 4 KiB buffer fills at any byte of
-// it, an LF's CR LF among them.
+// print to a file or to a console in cooked mode, with an output buffer
+// of any size from the least the start-up leaves, 256 bytes, to past the
+// 16 KiB the output takes: snprintf's text with each LF as CR LF (and on
+// the console no Ctrl-Z), however the value splits into stretches at its
+// LFs and Ctrl-Zs. Printed up to 64 times before the report ends, so that
+// the buffer fills at any byte of it, an LF's CR LF among them.
+//
+// And the calls the runtime makes to the machine side, held to what the
+// output promises: a call of copy_text ends a text, stops at the first
+// Ctrl-Z, or runs out of the room it was given and is followed by a
+// write; each write but the last takes about half the buffer or more; and
+// no byte of text is taken twice. A call or a write for each few bytes
+// fails it.
 void check_print(Input& in)
 {
+    const bool console = in.byte() & 1;
+    const size_t least_free = 256;
+    const size_t free = least_free + (size_t(in.byte()) << 8 | in.byte()) % (16384 + 1024 - least_free);
     std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
     std::string value = expanded(in.text(200, false));
-    const int copies = 1 + in.byte() % 64;
+    const size_t copies = 1 + in.byte() % 64;
     std::string host(size_t(std::snprintf(nullptr, 0, format.c_str(), value.c_str())) + 1, '\0');
     std::snprintf(host.data(), host.size(), format.c_str(), value.c_str());
     std::string once;
     for (const char* c = host.c_str(); *c; ++c) {
+        if (*c == '\x1a' && console)
+            continue;
         if (*c == '\n')
             once += '\r';
         once += *c;
     }
-    std::string expected;
+    forget_output();
     host_disk.handle1.clear();
-    for (int i = 0; i < copies; ++i) {
+    host_disk.write_sizes.clear();
+    host_disk.device_info = console ? 0x80d3 : 0;
+    host_disk.free_size = free;
+    host_disk.copy_calls = 0;
+    host_disk.copy_bytes = 0;
+    std::string expected;
+    for (size_t i = 0; i < copies; ++i) {
         print(format.c_str(), value.c_str());
         expected += once;
     }
     end_output();
     if (host_disk.handle1 != expected) {
-        std::fprintf(stderr, "print \"%s\" of a %zu-byte value, %d times, disagrees with snprintf\n",
+        std::fprintf(stderr, "print \"%s\" of a %zu-byte value, %zu times, disagrees with snprintf\n",
                      format.c_str(), value.size(), copies);
+        std::abort();
+    }
+
+    // A print's texts, each put in one call unless a write comes between:
+    // its format's own text before and after the conversion, two more for
+    // each "%%" (the text before it, and the '%'), the value and its
+    // padding (two texts past 20 blanks). And once a run, the first Ctrl-Z.
+    const size_t percents = size_t(std::count(format.begin(), format.end(), '%'));
+    const size_t texts = copies * (5 + (percents - 1)) + 1;
+    const size_t half = (free < 16384 ? free : 16384) / 2 - 2;
+    const size_t writes = host_disk.write_sizes.size();
+    const size_t text_bytes = copies * (format.size() + value.size() + 32);
+    if (writes > expected.size() / half + 1 || host_disk.copy_calls > texts + writes ||
+        host_disk.copy_bytes > text_bytes) {
+        std::fprintf(stderr,
+                     "print \"%s\" of a %zu-byte value, %zu times, to a %s, with %zu bytes free: "
+                     "%zu bytes in %zu writes, %zu calls of copy_text taking %zu bytes; at most "
+                     "%zu writes, %zu calls and %zu bytes\n",
+                     format.c_str(), value.size(), copies, console ? "console" : "file", free,
+                     expected.size(), writes, host_disk.copy_calls, host_disk.copy_bytes,
+                     expected.size() / half + 1, texts + writes, text_bytes);
         std::abort();
     }
 }

@@ -18,6 +18,8 @@ const char* copy_text(const char* text, unsigned pairs)
 {
     if (pairs == 0)
         std::abort();
+    ++host_disk.copy_calls;
+    const char* const start = text;
     for (;; ++text) {
         const unsigned char c = static_cast<unsigned char>(*text);
         const unsigned char kind = c > text_last_looked_at ? text_copied : text_kinds[c];
@@ -26,11 +28,15 @@ const char* copy_text(const char* text, unsigned pairs)
         if (kind == text_line_end)
             *text_at++ = '\r';
         else if (kind != text_copied)
-            return text;
+            break;
         *text_at++ = char(c);
-        if (--pairs == 0)
-            return text + 1;
+        if (--pairs == 0) {
+            ++text;
+            break;
+        }
     }
+    host_disk.copy_bytes += size_t(text - start);
+    return text;
 }
 
 int dos_write(int handle, const char* data, unsigned size)

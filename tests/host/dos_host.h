@@ -21,6 +21,8 @@ struct HostDisk {
     std::string environment = std::string(1, '\0');   // the block dos_environment() gives
     size_t free_size = 4096;             // the free memory dos_free_start() gives
     std::vector<char> free_memory;
+    size_t copy_calls = 0;               // the calls of copy_text,
+    size_t copy_bytes = 0;               // and the bytes of text they took
 };
 
 extern HostDisk host_disk;
