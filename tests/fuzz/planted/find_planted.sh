@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Shows that fuzz_orvik_com finds what its cost bound is there for. Each
-# patch beside this script plants a quadratic step in ORVIK.COM, set off
-# by a byte that none of the fuzzer's seeds holds:
+# patch beside this script plants a step that breaks the bound in
+# ORVIK.COM, set off by a byte that none of the fuzzer's seeds holds, or
+# by memory the seeds at FFFEh do not give:
 #   quadratic_pass.patch    an entry that begins with '~' has the block
 #                           read again from its start up to it;
 #   quadratic_output.patch  each ENQ (05h) in a printed value has the rest
-#                           of the value measured.
+#                           of the value measured;
+#   small_buffer_output.patch  with an output buffer of less than 1 KiB,
+#                           as at a low SP alone, each DC2 (12h) printed
+#                           has the buffer written out before it.
 # For each patch and each build (the 8086 one where Open Watcom is found,
 # and the g++ one), it builds ORVIK.COM from the committed sources with the
 # patch, fuzzes that build alone from the seeds, with the dictionary, until
