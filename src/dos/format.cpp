@@ -20,7 +20,8 @@ char* capture_at;
 char* capture_end;
 
 // What put_text does, into the capture: the text as it is, to its NUL or
-// its first stop byte; where it stopped.
+// its first stop byte, which is '%' or NUL as put_text takes it; where it
+// stopped.
 const char* capture(const char* text, char stop)
 {
     char* to = capture_at;

@@ -3,7 +3,7 @@
 // the few INT 21h services the program uses, and two string primitives. One
 // NASM source, machine.asm, implements it for both compilers; the runtime
 // above is written once against this header, and the host tests stand in
-// for it (tests/dos_host.cpp). It knows nothing of the report or its names.
+// for it (tests/host/dos_host.cpp). It knows nothing of the report or its names.
 #pragma once
 
 #include "compiler.h"

@@ -19,9 +19,9 @@ const char* find_entry(const char* block, const char* name);
 // would start: for the host tests, which make many runs in one process.
 void forget_environment();
 
-// Standard output in text mode, each LF as CR LF: text up to its NUL or
-// its first stop byte ('%' for a format's text, NUL for a value); gives
-// where it stopped.
+// Standard output in text mode, each LF as CR LF: text up to its NUL, and
+// when stop is '%' (a format's own text) up to its first '%' as well; any
+// other stop is taken for NUL. Gives where it stopped.
 const char* put_text(const char* text, char stop);
 
 // Forgets the output's buffer and what it learnt of handle 1, as a new run
