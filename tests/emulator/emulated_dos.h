@@ -3,8 +3,9 @@
 // the environment block, exact, and the DOS services ORVIK uses, answered
 // as DOS answers them. Anything else the program does fails the run: any
 // other interrupt or function, a read or write outside its own memory and
-// its environment, running past a step limit, and in the 8086 build any
-// instruction an 8086 lacks. Each run is counted exactly: steps, bytes of
+// its environment, a write into its code or into the guard the setup
+// names, running anywhere but its code, running past a step limit, and in
+// the 8086 build any instruction an 8086 lacks. Each run is counted exactly: steps, bytes of
 // the environment read.
 //
 // Two modes of the one emulator:
