@@ -27,9 +27,10 @@
 // (fuzz_seeds). Besides libFuzzer's own mutations, one in four repeats a
 // short stretch of the input from some place in it to the size of a full
 // DOS environment: a cost a byte shows at its full size only in a block
-// made of it, which byte-at-a-time mutations reach too slowly. Where the
-// stretch begins, and the memory, which one in eight mutations chooses
-// anew, set where a run of one kind of byte meets the buffer's edge.
+// made of it, which byte-at-a-time mutations reach too slowly. One in
+// eight writes one byte from some place to the end of its entry, and one
+// in eight chooses the memory anew: so a run of one kind of byte, after
+// whatever stood before it, meets the output buffer's edge at any offset.
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
 // by commas, or, where it is set, the environment variable of that name;
@@ -194,11 +195,21 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned seed)
 {
     std::minstd_rand random(seed);
-    if (size > head && random() % 8 == 0) {
+    const unsigned kind = size > head + 1 ? unsigned(random() % 8) : 7;
+    if (kind == 0) {   // the memory, anew
         data[3] = uint8_t(random());
         return size;
     }
-    if (size <= head + 1 || random() % 4 != 0)
+    if (kind == 1) {
+        // One byte from some place to the end of its entry: a run of one
+        // kind of byte, which the output may treat apart (half the time a
+        // byte up to '%'), after whatever stood before it.
+        const uint8_t byte = uint8_t(random() % 2 ? 1 + random() % '%' : 1 + random() % 255);
+        for (size_t at = head + random() % (size - head); at < size && data[at] != 0; ++at)
+            data[at] = byte;
+        return size;
+    }
+    if (kind > 3)
         return LLVMFuzzerMutate(data, size, max_size);
     const size_t from = head + random() % (size - head);
     const size_t length = 1 + random() % std::min<size_t>(16, size - from);

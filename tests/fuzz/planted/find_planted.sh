@@ -18,11 +18,12 @@
 # which must keep the bound, and kept as BUILD_DIR/tests/planted-FAULT-CPU.
 # Two fuzzers run at a time. By hand, after ./test.sh; CI does not run it.
 #
-#   tests/fuzz/planted/find_planted.sh [BUILD_DIR [MINUTES]]    (build, 15)
+#   tests/fuzz/planted/find_planted.sh [BUILD_DIR [MINUTES [FAULT]]]    (build, 15, all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 minutes=${2:-15}
+only=${3:-}
 fuzzer=$build/tests/fuzz_orvik_com
 seeds=$build/tests/fuzz_seeds
 for tool in "$fuzzer" "$seeds"; do
@@ -39,6 +40,7 @@ trap 'rm -rf "$work"' EXIT
 runs=()
 for patch in "$root"/tests/fuzz/planted/*.patch; do
   fault=$(basename "$patch" .patch)
+  [ -z "$only" ] || [ "$fault" = "$only" ] || continue
   tree=$work/$fault
   mkdir -p "$tree"
   git -C "$root" archive HEAD | tar -x -C "$tree"
