@@ -3,7 +3,8 @@
 // the few INT 21h services the program uses, and two string primitives. One
 // NASM source, machine.asm, implements it for both compilers; the runtime
 // above is written once against this header, and the host tests stand in
-// for it (tests/host/dos_host.cpp). It knows nothing of the report or its names.
+// for it (tests/host/dos_host.cpp). It knows nothing of the report or its
+// names.
 #pragma once
 
 #include "compiler.h"
@@ -49,11 +50,11 @@ const char* end_of(const char* text);
 // below it as its entry in text_kinds says: text_copied, as it is;
 // text_line_end, after a CR; text_left_out, not at all; any other kind
 // stops the copy before it. `pairs` is 1 or more: the copy ends once it has
-// written that many bytes of text, each of which makes at most two, so the
-// caller gives it half the room it has. A byte left out writes nothing and
-// uses none of it. So each call ends in one of three ways: at a byte whose
-// kind stops it (the NUL that ends a text, among them), or having filled at
-// least `pairs` bytes, half the room it was given.
+// copied that many bytes of text, each of which makes one byte or two, so
+// the caller gives it half the room it has. A byte left out writes nothing
+// and uses none of it. So each call ends in one of three ways: it ends a
+// text at its NUL, it stops at another byte the runtime must act on, or it
+// has filled `pairs` bytes or more, at least half the room it was given.
 // Gives where in text it stopped; text_at is moved past what it wrote.
 // What each byte means is the runtime's, which owns both variables.
 const char* copy_text(const char* text, unsigned pairs);

@@ -19,14 +19,13 @@ const unsigned raw_bit = 0x20;
 // buffer is half full or more and there is more to put, or the report
 // ends. The buffer is the free memory above the copy of the environment,
 // up to most_buffered bytes: a typical report goes out in one write, a
-// 32,000-byte value in four to eight, where a write
-// of 300 bytes costs DOSBox as much as some 900 instructions; and a
-// write's count stays below 8000h, which dos_write's result could not tell
-// from an error. After a failure nothing more is written, so a file on a
+// 32,000-byte value in four to eight, where a write of 300 bytes costs
+// DOSBox as much as some 900 instructions; and a write's count stays below
+// 8000h, which dos_write's result could not tell from an error. After a failure nothing more is written, so a file on a
 // full disk keeps an unbroken start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
-unsigned out_least_pairs;   // a quarter of the buffer: copy_text is given more
+unsigned out_least_pairs;   // a quarter of the buffer's bytes; copy_text gets more pairs
 char* out_end;      // the buffer's end
 bool out_failed;
 
@@ -114,7 +113,8 @@ void ask_about_ctrl_z()
 // left out alike, and is given the pairs the room left holds, so that it
 // fills what it is given. It returns at the end of the text, at the first
 // Ctrl-Z, or having filled at least half the room; the buffer is written
-// out once no more than a quarter of its pairs are left, about half of it.
+// out once the pairs its room holds are a quarter of its size or fewer,
+// when about half of it is full.
 // So a call that runs out of room is followed by a write, every write but
 // the last takes about half the buffer or more, and the work a write costs
 // is paid for by the bytes it writes, at every buffer size and wherever in
