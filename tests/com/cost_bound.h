@@ -15,7 +15,11 @@
 //     pass's dearest entries (USER10= again and again, PATH=, USER1 with no
 //     '=') take 11.9;
 //   - B, 40,000 steps: at least the dearest fixed cost, the report of all
-//     34 names at the lowest SP, 37,800 steps beyond A for its bytes.
+//     34 names with empty values (each padded with 20 blanks) at the
+//     lowest SP, 38,200 steps beyond A for its 248 bytes.
+// The dearest blocks known have both: that report before a PATH of LFs, or
+// of control bytes and Ctrl-Zs, at the lowest SP, 32,000 bytes in all:
+// 426,100 steps, 13.3 a byte.
 // It keeps a run within 0.15 s under DOSBox at 3,000 cycles/ms, about a
 // slow 386: DOSBox runs ORVIK.COM at 2.88 million steps a second and more
 // (the slowest rate of the shapes dos_bench times that run 0.1 s or

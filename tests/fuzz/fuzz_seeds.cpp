@@ -61,26 +61,40 @@ int main(int argc, char** argv)
         ok = write_seed(folder + "/" + shape.name + "AtTheLowestStack", to, least_memory, shape.env) && ok;
     }
 
-    // The full report, then the dearest filler of each kind: entries the
-    // pass must look at closely, after all 34 names; or, after the first
-    // 33, a PATH of the bytes the output looks at.
-    const std::vector<std::string> first_33(all_32_short.begin(), all_32_short.end() - 1);
-    const size_t value = shape_size - environment_block(first_33).size() - sizeof "PATH=";
+    // The full report, with empty values, whose padding is its dearest,
+    // and the dearest filler of each kind: entries the pass must look at
+    // closely, before the last name, so that the pass cannot end before
+    // them; or a last value of the bytes the output looks at.
+    std::vector<std::string> users;
+    for (int n = 1; n <= 32; ++n)
+        users.push_back("USER" + std::to_string(n) + "=");
+    auto pass_filler = [&](const std::string& entry) {
+        std::vector<std::string> env = users;
+        env.push_back("PATH=x");
+        env = repeated({entry}, shape_size - sizeof "CPMPATH=y", env);
+        env.push_back("CPMPATH=y");
+        return env;
+    };
+    auto value_filler = [&](const std::string& unit) {
+        std::vector<std::string> env = users;
+        env.push_back("CPMPATH=y");
+        const size_t value = shape_size - environment_block(env).size() - sizeof "PATH=";
+        env.push_back("PATH=" + repeat(unit, value / unit.size()));
+        return env;
+    };
     struct Filler {
         const char* name;
         std::vector<std::string> env;
         char to;
     };
     const Filler fillers[] = {
-        {"ThenUser1WithoutEquals", repeated({"USER1"}, shape_size, all_32_short), file},
-        {"ThenPathAgain", repeated({"PATH="}, shape_size, all_32_short), file},
-        {"ThenUser10Again", repeated({"USER10="}, shape_size, all_32_short), file},
-        {"ThenOneByteEntries", repeated({"P"}, shape_size, all_32_short), file},
-        {"ThenPathOfLineFeeds", repeated({"PATH=" + std::string(value, '\n')}, shape_size, first_33), file},
-        {"ThenPathOfCtrlZ", repeated({"PATH=" + std::string(value, '\x1a')}, shape_size, first_33),
-         cooked_console},
-        {"ThenPathOfControlBytesAndCtrlZ",
-         repeated({"PATH=" + repeat("\x01\x1a", value / 2)}, shape_size, first_33), file},
+        {"ThenUser1WithoutEquals", pass_filler("USER1"), file},
+        {"ThenPathAgain", pass_filler("PATH="), file},
+        {"ThenUser10Again", pass_filler("USER10="), file},
+        {"ThenOneByteEntries", pass_filler("P"), file},
+        {"ThenPathOfLineFeeds", value_filler("\n"), file},
+        {"ThenPathOfCtrlZ", value_filler("\x1a"), cooked_console},
+        {"ThenPathOfControlBytesAndCtrlZ", value_filler("\x01\x1a"), file},
     };
     for (const Filler& f : fillers)
         for (char memory : {all_memory, least_memory}) {
