@@ -16,7 +16,7 @@
 //     '=') take 11.9;
 //   - B, 40,000 steps: at least the dearest fixed cost, the report of all
 //     34 names with empty values (each padded with 20 blanks) at the
-//     lowest SP, 38,200 steps beyond A for its 248 bytes.
+//     lowest SP, 38,200 steps beyond A for its 265 bytes.
 // The dearest blocks known have both: that report before a PATH of LFs, or
 // of control bytes and Ctrl-Zs, at the lowest SP, 32,000 bytes in all:
 // 426,100 steps, 13.3 a byte.
