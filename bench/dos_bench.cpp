@@ -1,14 +1,15 @@
 // What ORVIK.COM costs on the environments that are hardest for it: every
-// shape of a 32,000-byte block in tests/cases.h (floods of short entries
-// that begin like the report's names, near misses, entries that all differ,
-// everything first, long values of LF and Ctrl-Z bytes, to a file and to a
-// console, ...), beside an empty and a typical environment
-// (tests/bench_shapes.h).
+// shape of a 32,000-byte block in tests/cases/cases.h (floods of short
+// entries that begin like the report's names, near misses, entries that all
+// differ, everything first, long values of LF and Ctrl-Z bytes, to a file
+// and to a console, one at the lowest SP, ...), beside an empty and a
+// typical environment (tests/cases/bench_shapes.h).
 //
 //   build/tests/dos_bench [--exact] [--only TEXT] [NAME.COM:8086|386 ...]     (built by ./test.sh)
 //
 // Without arguments it measures every ORVIK.COM the build makes, two ways:
-//   - exactly, run in-process on an emulated CPU (tests/emulated_dos.h):
+//   - exactly, run in-process on an emulated CPU (tests/emulator/emulated_dos.h),
+//     with the guards of tests/com/com_memory.h:
 //     the instructions a run executes and its steps (each repetition of a
 //     string instruction counted), the bytes of the environment it reads
 //     before and after its first write, and for the 8086 build an estimate
@@ -25,9 +26,9 @@
 //     of a small environment) timed by LAUNCH.COM with the BIOS clock of the
 //     emulated machine; targets: at most 0.15 s a run on every shape, where
 //     0.1 s is the goal, 0.010 s on the typical environment and 0.005 s on
-//     an empty one. --exact
-//     leaves this out; --only TEXT measures the shapes whose names hold
-//     TEXT alone.
+//     an empty one. A shape at the lowest SP is not timed: LAUNCH.COM
+//     times runs with the memory DOS gives. --exact leaves this out;
+//     --only TEXT measures the shapes whose names hold TEXT alone.
 // Each run's report is checked byte for byte. Exits 1 when a target is
 // missed.
 #include "bench_shapes.h"
