@@ -179,7 +179,7 @@ constexpr size_t head = 4;
 // The SP a run starts with: the lowest the program runs at with this
 // block, and above it 0 to 126 bytes, 0 to 2,016, 0 to 32,256 or 0 to
 // 516,096, as the top two bits of choice say, at most FFFEh; FFFEh itself
-// for FFh. So half the runs have a buffer of 2 KiB or less.
+// for FFh. So half the runs have a buffer of 2,272 bytes or less.
 unsigned stack_pointer(uint8_t choice, unsigned lowest)
 {
     if (choice == 0xff)
