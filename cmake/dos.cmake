@@ -45,7 +45,9 @@ endif()
 if(ORVIK_NASM AND NOT ORVIK_DOS)
   message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): no g++ build of ORVIK.COM")
 endif()
-set(ORVIK_NASM_FLAGS -w+all -w+error)
+# machine.asm includes text_kinds.h, which machine.h includes too.
+set(ORVIK_NASM_FLAGS -w+all -w+error -I${PROJECT_SOURCE_DIR}/src/dos/)
+set(ORVIK_NASM_INCLUDES ${PROJECT_SOURCE_DIR}/src/dos/text_kinds.h)
 
 # add_com(TARGET NAME.COM SOURCES SOURCE...), with the SOURCE paths relative
 # to the project root: C++ sources, and machine.asm, which NASM assembles.
@@ -61,7 +63,7 @@ function(add_com target program)
       add_custom_command(
         OUTPUT ${object}
         COMMAND ${ORVIK_NASM} -f elf32 ${ORVIK_NASM_FLAGS} ${PROJECT_SOURCE_DIR}/${source} -o ${object}
-        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${ORVIK_NASM_INCLUDES}
         COMMENT "Assembling ${source} for DOS"
         VERBATIM)
       list(APPEND objects ${object})

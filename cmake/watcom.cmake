@@ -58,7 +58,7 @@ function(add_watcom_com target program)
   add_custom_command(
     OUTPUT ${start}
     COMMAND ${ORVIK_NASM} -f obj -DWATCOM ${ORVIK_NASM_FLAGS} ${PROJECT_SOURCE_DIR}/${COM_START} -o ${start}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${COM_START}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${COM_START} ${ORVIK_NASM_INCLUDES}
     COMMENT "Assembling ${COM_START} for DOS"
     VERBATIM)
   set(objects ${start})

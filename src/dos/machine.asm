@@ -12,12 +12,14 @@
 ; Both compilers call as g++ -mregparm=3 does (Open Watcom through the
 ; #pragma aux in machine.h): the arguments in AX, DX and CX, the result in
 ; AX; BX, SI, DI, BP, DS and ES are kept, and the direction flag is clear.
-; copy_text alone differs (see machine.h).
+; Two routines differ (see machine.h): copy_text, and in the Open Watcom
+; build end_of, which sets ES to DS and does not restore it.
 ;
-; DOS enters a .COM at offset 100h with CS = DS = ES = SS = the PSP and SP
-; at the top of what it gave. The program's memory, from the bottom:
-; the PSP, code and constants, the data, the copy of the environment block,
-; free memory, and the stack, which stays where DOS put it.
+; DOS enters a .COM at offset 100h with CS = DS = ES = SS = the PSP. The
+; program's memory is the block DOS gave it, which ends at the segment in
+; the PSP's word at 2, or 64 KiB on, whichever comes first. From the
+; bottom: the PSP, code and constants, the data, the copy of the
+; environment block, free memory, and the stack at the top.
 
 %ifdef WATCOM
         cpu     8086
@@ -79,6 +81,7 @@ group DGROUP _TEXT CONST CONST2 _DATA _BSS _BSSEND
         RETURN
 %endmacro
 
+BLOCK_END equ 2                 ; in the PSP: the first segment past the block
 ENVIRONMENT_SEGMENT equ 2ch     ; in the PSP
 ; Below SP, above the copy: a run takes less than 200 bytes of stack, and
 ; DOS and the BIOS take some more at an interrupt.
@@ -100,6 +103,23 @@ _start:
 %endif
         cpu     8086            ; what runs before the CPU check
         cld
+        ; The stack goes to the top of the block before anything is pushed,
+        ; the DOS version call's frame included. DOS sets SP there when it
+        ; has less than 64 KiB to give; DOSBox leaves SP at FFFEh whatever
+        ; the block, which would put the stack, the copy and the buffer in
+        ; the memory of whatever lies above. So the block's end is read from
+        ; the PSP, and SP lowered to it when it is lower.
+        mov     ax, [BLOCK_END]
+        mov     bx, cs
+        sub     ax, bx          ; the block's paragraphs
+        cmp     ax, 1000h
+        jae     .top_found      ; 64 KiB or more: SP stays
+        mov     cl, 4
+        shl     ax, cl
+        cmp     ax, sp
+        jae     .top_found
+        mov     sp, ax
+.top_found:
         ; DOS 1 answers function 30h with AL = 0 and refuses every function
         ; above 2Eh, write and exit included. What it does have: function
         ; 09h to print and INT 20h to end (CS is the PSP in a .COM). AL is
@@ -156,9 +176,9 @@ dos2:
         xor     di, di          ; no end in 64 KiB: no block DOS makes
 .measured:
         ; DI: the block's size. The copy, with a NUL of its own at its end,
-        ; the least free memory and the stack reserve must fit below SP.
-        ; DOS lowers SP when it has less than 64 KiB to give. Nothing is
-        ; written before this.
+        ; the least free memory and the stack reserve must fit below SP, the
+        ; top of the program's memory. Nothing but the stack is written
+        ; before this.
         mov     ax, di
         add     ax, bss_end + 1 + LEAST_FREE + STACK_RESERVE
         jc      no_memory
@@ -220,7 +240,7 @@ refuse:
 
         CODE_SECTION
         global  dos_write, dos_device_info, dos_environment, dos_free_start, dos_free_end
-        global  dos_exit, end_of, copy_text
+        global  dos_exit, end_of, copy_text, copy_text_end
 
 ; int dos_write(int handle, const char* data, unsigned size): function 40h;
 ; -1 on an error, and on an answer of more bytes than were asked, which
@@ -292,16 +312,23 @@ end_of:
         pop     di
         RETURN_UNSIGNED
 
-
 ; const char* copy_text(const char* text, unsigned pairs): text mode, into
 ; text_at, for at most `pairs` bytes of text that it writes (see machine.h);
 ; pairs is 1 or more, since LOOP would take 0 for 65,536. A byte above '%'
 ; takes LODSB, a compare, STOSB and LOOP; one at or below it a look at its
 ; kind in text_kinds as well; a byte left out does not count. Sets ES to
 ; DS.
-TEXT_LAST_LOOKED_AT equ '%'
-TEXT_COPIED equ 1               ; the kind below it is a line end
-TEXT_LEFT_OUT equ 2
+; The kinds of the bytes it looks at, as machine.h has them too. It tells
+; them apart by order: a line end below text_copied, text_left_out above
+; it, and every kind that stops it above that too.
+%define TEXT_BYTE(name, value) name equ value
+%include "text_kinds.h"
+%macro EXPECT 1
+        times -!(%1) db 0       ; a negative count: the build stops here
+%endmacro
+        EXPECT text_line_end < text_copied && text_left_out > text_copied
+        EXPECT text_end > text_copied && text_end != text_left_out
+        EXPECT ctrl_z_unknown > text_copied && ctrl_z_unknown != text_left_out
 copy_text:
 %ifdef WATCOM
         ; Open Watcom build: text in SI, pairs in CX, and SI, DI and BX
@@ -319,26 +346,28 @@ copy_text:
         xor     bx, bx          ; BH stays 0: BX indexes text_kinds
 .next:
         lodsb
-        cmp     al, TEXT_LAST_LOOKED_AT
+        cmp     al, text_last_looked_at
         jbe     .look
 .copy:
         stosb
         loop    .next
-        jmp     .done
+        jmp     copy_text_end
 .line_end:
         mov     ax, 0a0dh       ; CR, then LF
         stosw
         loop    .next
-        jmp     .done
+        jmp     copy_text_end
 .look:
         mov     bl, al
-        cmp     byte [bx+text_kinds], TEXT_COPIED
+        cmp     byte [bx+text_kinds], text_copied
         jb      .line_end
         je      .copy
-        cmp     byte [bx+text_kinds], TEXT_LEFT_OUT
+        cmp     byte [bx+text_kinds], text_left_out
         je      .next           ; left out: it takes no room
         dec     si              ; any other kind stops it, before its byte
-.done:
+; Every call ends here, SI at the byte it stopped before; named so that the
+; tests can watch how each call ends.
+copy_text_end:
         mov     [text_at], di
         mov     ax, si
 %ifndef WATCOM

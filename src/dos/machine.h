@@ -11,7 +11,8 @@
 
 // Open Watcom calls these as g++ -m16 -mregparm=3 does: the arguments in
 // AX, DX and CX, the result in AX, every other register kept; C names.
-// copy_text alone differs (below).
+// Two differ: copy_text (below), and end_of, which in this build changes
+// ES (its pragma says so).
 #if defined(__WATCOMC__)
 #pragma aux machine_call "*" __parm [__ax] [__dx] [__cx] __value [__ax] __modify [__ax __cx __dx]
 #endif
@@ -63,12 +64,15 @@ extern unsigned char text_kinds[];
 
 }  // extern "C"
 
-const unsigned char text_last_looked_at = '%';
-// A line end first: its CR LF then costs the fewest steps of any byte the
-// copy looks at.
-const unsigned char text_line_end = 0;
-const unsigned char text_copied = 1;
-const unsigned char text_left_out = 2;
+// The bytes copy_text looks at, and their kinds: text_kinds.h, which
+// machine.asm reads too, so that the two sides cannot differ. A line end
+// comes first: its CR LF then costs the fewest steps of any byte the copy
+// looks at. The runtime's own kinds, which stop the copy, are text_end (a
+// NUL, or a format's '%') and ctrl_z_unknown (the first Ctrl-Z, before DOS
+// is asked what handle 1 is).
+#define TEXT_BYTE(name, value) const unsigned char name = value;
+#include "text_kinds.h"
+#undef TEXT_BYTE
 
 #if defined(__WATCOMC__)
 #pragma aux (machine_call) dos_write

@@ -6,6 +6,27 @@
 #include "platform.h"
 #include "runtime.h"
 
+// Where the next byte goes, and each byte's kind, for copy_text: a NUL
+// ends a text, and so does a '%' a format's own (put_text sets it for each
+// text); a Ctrl-Z is looked at once, when the first one comes, then copied
+// or left out.
+char* text_at;
+unsigned char text_kinds[text_last_looked_at + 1] = {
+    text_end,                                                  // 00h NUL
+    text_copied, text_copied, text_copied, text_copied,        // 01h to 04h
+    text_copied, text_copied, text_copied, text_copied,        // 05h to 08h
+    text_copied,                                               // 09h TAB
+    text_line_end,                                             // 0Ah LF
+    text_copied, text_copied, text_copied, text_copied,        // 0Bh to 0Eh
+    text_copied, text_copied, text_copied, text_copied,        // 0Fh to 12h
+    text_copied, text_copied, text_copied, text_copied,        // 13h to 16h
+    text_copied, text_copied, text_copied,                     // 17h to 19h
+    ctrl_z_unknown,                                            // 1Ah Ctrl-Z
+    text_copied, text_copied, text_copied, text_copied,        // 1Bh to 1Eh
+    text_copied, text_copied, text_copied, text_copied,        // 1Fh to 22h
+    text_copied, text_copied,                                  // 23h to 24h
+    text_copied};                                              // 25h '%'
+
 namespace {
 
 const int standard_output = 1;
@@ -21,35 +42,14 @@ const unsigned raw_bit = 0x20;
 // up to most_buffered bytes: a typical report goes out in one write, a
 // 32,000-byte value in four to eight, where a write of 300 bytes costs
 // DOSBox as much as some 900 instructions; and a write's count stays below
-// 8000h, which dos_write's result could not tell from an error. After a failure nothing more is written, so a file on a
-// full disk keeps an unbroken start of the report.
+// 8000h, which dos_write's result could not tell from an error. After a
+// failure nothing more is written, so a file on a full disk keeps an
+// unbroken start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
 unsigned out_least_pairs;   // a quarter of the buffer's bytes; copy_text gets more pairs
 char* out_end;      // the buffer's end
 bool out_failed;
-
-// What each byte up to '%' is to the output, besides what copy_text knows
-// (machine.h): a NUL ends a text, and so does a '%' a format's own; a
-// Ctrl-Z is looked at once, when the first one comes, then copied or left
-// out.
-const unsigned char text_end = 3;
-const unsigned char ctrl_z_unknown = 4;
-
-}  // namespace
-
-// Where the next byte goes, and each byte's kind, for copy_text.
-char* text_at;
-unsigned char text_kinds[text_last_looked_at + 1] = {
-    text_end, text_copied, text_copied, text_copied, text_copied, text_copied,
-    text_copied, text_copied, text_copied, text_copied, text_line_end, text_copied,
-    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
-    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
-    text_copied, text_copied, ctrl_z_unknown, text_copied, text_copied, text_copied,
-    text_copied, text_copied, text_copied, text_copied, text_copied, text_copied,
-    text_copied, text_copied};   // '%': as each text's stop says
-
-namespace {
 
 // A write that DOS takes in part without an error means a full disk. Some
 // kernels write what fits (FreeDOS), others nothing of a write that does
@@ -107,7 +107,6 @@ void ask_about_ctrl_z()
 }
 
 }  // namespace
-
 
 // copy_text takes every byte at a few steps, letters, line ends and Ctrl-Zs
 // left out alike, and is given the pairs the room left holds, so that it

@@ -1,7 +1,7 @@
 // ORVIK.COM's memory as its start-up lays it out, for the tests that run
-// it in-process: the lowest SP it runs at with a given block, and the
-// guards the emulator keeps on its code and past its output buffer. What
-// is worked out here is read from the linker's map and from the sizes the
+// it in-process: the least memory it runs in with a given environment
+// block, handed over DOS's way or DOSBox's, and the guards the emulator
+// keeps on its code and past its output buffer. What is worked out here is read from the linker's map and from the sizes the
 // program's own sources state (machine.asm, output.cpp).
 #pragma once
 
@@ -10,10 +10,10 @@
 
 #include <string>
 
-// Below SP, above the copy of the environment: at least 256 bytes of free
-// memory for the output and a reserve of 768 for the stack; the output's
-// buffer is that free memory, up to 16 KiB. A run takes less than 200
-// bytes of stack, and may take up to 512 before it is a fault.
+// Below the top of memory, above the copy of the environment: at least 256
+// bytes of free memory for the output and a reserve of 768 for the stack;
+// the output's buffer is that free memory, up to 16 KiB. A run takes less
+// than 200 bytes of stack, and may take up to 512 before it is a fault.
 constexpr unsigned com_least_free = 256;
 constexpr unsigned com_stack_reserve = 768;
 constexpr unsigned com_most_buffered = 16384;
@@ -32,28 +32,56 @@ inline ComMap com_map_of(const std::string& com)
     return {code_end_in_map(map.c_str()), data_end_in_map(map.c_str())};
 }
 
-// The lowest SP at which the start-up gives a block of block_size bytes
-// the report: the data, the copy with a NUL of its own, the least free
-// memory and the stack's reserve fit below it. Two bytes less and it says
-// there is not enough memory.
+// The top of the program's memory, where its stack starts: SP, or the end
+// of its block where that is lower (DOSBox gives SP = FFFEh whatever the
+// block).
+inline unsigned memory_top(const DosSetup& setup)
+{
+    const unsigned end = block_end(setup);
+    return setup.sp < end ? setup.sp : end;
+}
+
+// The lowest top of memory at which the start-up gives an environment
+// block of block_size bytes the report: the data, the copy with a NUL of
+// its own, the least free memory and the stack's reserve fit below it. Two
+// bytes less and it says there is not enough memory. On DOS's kernels the
+// top is SP itself: this is the lowest SP.
 inline unsigned lowest_sp(const ComMap& map, size_t block_size)
 {
     const unsigned needed = map.data_end + unsigned(block_size) + 1 + com_least_free + com_stack_reserve;
     return (needed + 1) & ~1u;
 }
 
-// setup, for its block and SP, with the guards on the code and on the
-// bytes from the end of the output buffer to the deepest the stack may
-// reach. An SP too low for the block gets no guard past the buffer: the
+// The smallest memory block, in paragraphs, that gives the report: DOS's
+// way, with SP in the block's last word; or DOSBox's, with SP at FFFEh and
+// the block's end the top of memory.
+inline unsigned lowest_paragraphs(const ComMap& map, size_t block_size, bool dosbox)
+{
+    return (lowest_sp(map, block_size) + (dosbox ? 0 : 2) + 15) / 16;
+}
+
+// setup with its memory a block of paragraphs from the PSP, handed over
+// DOS's way or DOSBox's.
+inline DosSetup with_block(DosSetup setup, unsigned paragraphs, bool dosbox)
+{
+    setup.block_paragraphs = paragraphs;
+    setup.sp = dosbox || paragraphs >= 0x1000 ? 0xfffe : paragraphs * 16 - 2;
+    return setup;
+}
+
+// setup, for its block and memory, with the guards on the code and on the
+// bytes from the end of the output buffer to as deep as the tests let the
+// stack go. A top too low for the block gets no guard past the buffer: the
 // program stops before it writes one.
 inline DosSetup guarded(DosSetup setup, const ComMap& map)
 {
     setup.code_end = map.code_end;
     const unsigned buffer = map.data_end + unsigned(setup.environment.size()) + 1;
-    if (setup.sp >= lowest_sp(map, setup.environment.size())) {
-        const unsigned free = setup.sp - com_stack_reserve - buffer;
+    const unsigned top = memory_top(setup);
+    if (top >= lowest_sp(map, setup.environment.size())) {
+        const unsigned free = top - com_stack_reserve - buffer;
         setup.guard_from = buffer + (free < com_most_buffered ? free : com_most_buffered);
-        setup.guard_to = setup.sp - com_deepest_stack;
+        setup.guard_to = top - com_deepest_stack;
     }
     return setup;
 }

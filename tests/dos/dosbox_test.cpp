@@ -103,7 +103,6 @@ bool run(const std::string& command)
     return std::system(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + command).c_str()) == 0;
 }
 
-
 class DosBox : public testing::Test {
 public:
     static void SetUpTestSuite()

@@ -37,6 +37,11 @@ void write(Machine& m)
         }
     }
     uc_mem_read(uc, from, bytes.data(), count);
+    if (handle == 1 && !m.setup->probes.empty()) {
+        TraceEvent event;
+        event.count = count;
+        m.run->trace.push_back(event);
+    }
     size_t written = count;
     if (handle == 2) {
         m.run->err += bytes;
@@ -102,6 +107,9 @@ uint64_t interrupted_at(uc_engine* uc, uint32_t number)
 void on_interrupt(uc_engine* uc, uint32_t number, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
+    push_interrupt_frame(m);
+    if (!m.run->fault.empty())
+        return;
     if (number == 0x20) {
         end(m, -1);
         return;
@@ -160,6 +168,5 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* data)
     }
     m.fail("INT 21h function " + hex(ax) + " at " + hex(at));
 }
-
 
 }  // namespace emulator

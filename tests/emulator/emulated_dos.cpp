@@ -2,6 +2,7 @@
 // machine DOS hands a .COM, and the guards on its memory.
 #include "emulator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace emulator {
@@ -47,11 +48,15 @@ unsigned program_segment_for(const std::string& program)
 void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data)
 {
     Machine& m = *static_cast<Machine*>(data);
-    const uint64_t end = address + uint64_t(size);
     ++m.now.accesses;
     if (size >= 2)
         m.now.words += unsigned(size / 2);
-    const bool write = type == UC_MEM_WRITE;
+    check_access(m, type == UC_MEM_WRITE, address, unsigned(size));
+}
+
+void check_access(Machine& m, bool write, uint64_t address, unsigned size)
+{
+    const uint64_t end = address + size;
     if (address >= m.program_base && end <= m.program_top) {
         if (!write)
             return;
@@ -83,12 +88,43 @@ bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64
     return false;
 }
 
-// The program's segment as DOS hands it over: the PSP (INT 20h at 0, the
-// end of the program's memory at 2, the environment's segment at 2Ch, the
-// command tail at 80h), the program at 100h, and a 0 word at SP, so that a
-// near RET reaches INT 20h.
+void push_interrupt_frame(Machine& m)
+{
+    uc_engine* uc = m.uc;
+    const unsigned sp = reg16(uc, UC_X86_REG_SP);
+    const unsigned frame_sp = (sp - 6) & 0xffff;
+    const uint64_t frame = (uint64_t(reg16(uc, UC_X86_REG_SS)) << 4) + frame_sp;
+    if (frame_sp < m.run->lowest_sp)
+        m.run->lowest_sp = frame_sp;
+    check_access(m, true, frame, 6);
+    if (!m.run->fault.empty())
+        return;
+    uint32_t flags = 0;
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
+    const uint16_t words[3] = {uint16_t(reg16(uc, UC_X86_REG_IP)), uint16_t(reg16(uc, UC_X86_REG_CS)),
+                               uint16_t(flags)};
+    uc_mem_write(uc, frame, words, sizeof words);
+}
+
+void trace_probe(Machine& m, int probe)
+{
+    TraceEvent event;
+    event.probe = probe;
+    event.si = reg16(m.uc, UC_X86_REG_SI);
+    uint8_t byte = 0;
+    uc_mem_read(m.uc, (uint64_t(reg16(m.uc, UC_X86_REG_DS)) << 4) + event.si, &byte, 1);
+    event.byte = byte;
+    m.run->trace.push_back(event);
+}
+
+unsigned block_paragraphs(const DosSetup& setup)
+{
+    return setup.block_paragraphs != 0 ? setup.block_paragraphs : (setup.sp + 2 + 15) >> 4;
+}
+
 void place_code_and_guard(Machine& m, const std::string& program, const DosSetup& setup)
 {
+    m.program_top = m.program_base + block_end(setup);
     m.code_start = m.program_base + 0x100;
     m.code_top = m.program_base + (setup.code_end != 0 ? setup.code_end : 0x100 + program.size());
     m.guard_start = m.program_base + setup.guard_from;
@@ -104,13 +140,17 @@ bool runs_in_code(Machine& m, uint64_t address, uint64_t size)
     return false;
 }
 
+// The program's segment as DOS hands it over: the PSP (INT 20h at 0, the
+// end of the program's block at 2, the environment's segment at 2Ch, the
+// command tail at 80h), the program at 100h, and a 0 word at SP, so that a
+// near RET reaches INT 20h.
 void segment_at_start(std::vector<uint8_t>& image, const std::string& program,
                       const DosSetup& setup, unsigned program_segment, uint64_t environment)
 {
     image.assign(0x10000, 0);
     image[0] = 0xcd;
     image[1] = 0x20;
-    const unsigned top_segment = program_segment + unsigned((setup.sp + 2) >> 4);
+    const unsigned top_segment = program_segment + block_paragraphs(setup);
     image[2] = uint8_t(top_segment);
     image[3] = uint8_t(top_segment >> 8);
     const unsigned environment_segment = setup.no_environment ? 0 : unsigned(environment >> 4);
@@ -131,12 +171,26 @@ void start_registers(uc_engine* uc, const DosSetup& setup, unsigned program_segm
     set_reg16(uc, UC_X86_REG_AX, setup.entry_al & 0xff);
 }
 
+std::string environment_area_at_start(const DosSetup& setup)
+{
+    std::string area = setup.environment;
+    if (setup.dos_major >= 3)
+        area += std::string("\x01\x00" "C:\\ORVIK.COM", 14) + '\0';
+    return area;
+}
+
+uint64_t environment_at(const DosSetup& setup)
+{
+    return environment_end - ((environment_area_at_start(setup).size() + 15) & ~size_t(15));
+}
+
 std::string set_up_fault(const std::string& program, const DosSetup& setup)
 {
+    const unsigned top = std::min(block_end(setup), setup.sp + 2);
     if (setup.environment.size() > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
-        0x100 + program.size() > setup.sp || setup.tail.size() > 126 ||
+        0x100 + program.size() > top || setup.tail.size() > 126 || block_paragraphs(setup) > 0xffff ||
         (setup.code_end != 0 && (setup.code_end <= 0x100 || setup.code_end > 0x100 + program.size())) ||
-        setup.guard_from > setup.guard_to || setup.guard_to > setup.sp)
+        setup.guard_from > setup.guard_to || setup.guard_to > top)
         return "a machine DOS could not set up";
     if (setup.fast && (setup.cpu != Cpu::I386 || setup.profile))
         return "the fast mode runs a 386 alone and counts no clocks";
@@ -153,6 +207,11 @@ void end_run(Machine& m, uc_err error, uint64_t where)
 }
 
 }  // namespace emulator
+
+unsigned block_end(const DosSetup& setup)
+{
+    return std::min(emulator::block_paragraphs(setup) << 4, 0x10000u);
+}
 
 DosRun run_com(const std::string& program, const DosSetup& setup)
 {

@@ -5,8 +5,13 @@
 // other interrupt or function, a read or write outside its own memory and
 // its environment, a write into its code or into the guard the setup
 // names, running anywhere but its code, running past a step limit, and in
-// the 8086 build any instruction an 8086 lacks. Each run is counted exactly: steps, bytes of
-// the environment read.
+// the 8086 build any instruction an 8086 lacks. Each run is counted
+// exactly: steps, bytes of the environment read.
+//
+// An INT pushes FLAGS, CS and IP below SP as the CPU does, and that frame
+// is held to the same rules as the program's own writes. With DOS 3 or
+// later the block is followed by DOS's trailer (the word 1 and the
+// program's path), which the program must not read.
 //
 // Two modes of the one emulator:
 //   - exact: a new engine for each run, every instruction and memory access
@@ -63,9 +68,18 @@ struct DosSetup {
     // A redirector or resident program that answers a write to handle 1
     // with more bytes than were asked, the carry clear.
     bool write_answers_more = false;
-    // SP at the start: FFFEh when DOS has 64 KiB to give, lower when memory
-    // is short. The program owns its segment up to SP + 2 and no further.
+    // SP at the start: FFFEh when DOS has 64 KiB to give; lower when memory
+    // is short, on DOS's kernels, which start a .COM with SP at the top of
+    // the block they gave.
     unsigned sp = 0xfffe;
+    // The block DOS gave the program, in paragraphs from its PSP: the PSP's
+    // word at 2 is that much past the PSP's segment. 0 for DOS's way, a
+    // block that ends at the first paragraph at or above SP + 2. DOSBox's
+    // way is SP = FFFEh whatever the block, so a block of less than 1000h
+    // paragraphs then ends below SP. The program owns its segment up to the
+    // block's end or 64 KiB, whichever comes first: every access past that
+    // is a fault, the word DOS put at SP included.
+    unsigned block_paragraphs = 0;
     bool only_8086 = false;    // fail at an instruction an 8086 lacks, count 8088 clocks
     bool profile = false;      // with only_8086: the clocks by address, in clocks_at
     uint64_t step_limit = 20000000;
@@ -75,10 +89,29 @@ struct DosSetup {
     // nothing but the code (and the INT 20h at the PSP's start) may run.
     unsigned code_end = 0;
     // Offsets in the segment where nothing may be written, from guard_from
-    // up to guard_to: from the end of the output buffer to the deepest the
-    // stack may reach. None when they are equal.
+    // up to guard_to: from the end of the output buffer to as deep as the
+    // tests let the stack go (com_memory.h). None when they are equal.
     unsigned guard_from = 0;
     unsigned guard_to = 0;
+    // Offsets in the program's code to watch: each time an instruction at
+    // one of them is about to run, the run's trace records it, with SI and
+    // the byte at DS:SI.
+    std::vector<unsigned> probes;
+};
+
+// The block's end as an offset in the program's segment: 10000h for 64 KiB
+// or more.
+unsigned block_end(const DosSetup& setup);
+
+// One event of a run's trace, in the order they came: a probe reached, or a
+// write to handle 1 asked of DOS (any handle 1's write is traced when the
+// setup has probes).
+struct TraceEvent {
+    static constexpr int write = -1;
+    int probe = write;       // the probe's index in the setup's, or write
+    unsigned si = 0;         // at a probe: SI, and the byte at DS:SI
+    unsigned byte = 0;
+    unsigned count = 0;      // a write: the bytes asked
 };
 
 // How often a translated block ran: where it starts in the program's
@@ -101,7 +134,10 @@ struct DosRun {
     size_t reads_after_write = 0;
     uint64_t clocks_8088 = 0;    // only_8086 runs alone
     std::vector<uint64_t> clocks_at;   // profile runs: the clocks of each offset in the program's segment
-    unsigned lowest_sp = 0;      // exact mode: the lowest SP any instruction started with
+    // Exact mode: the lowest SP any instruction started with, or that an
+    // interrupt's frame (FLAGS, CS, IP) reached.
+    unsigned lowest_sp = 0;
+    std::vector<TraceEvent> trace;   // with probes
     std::vector<BlockRuns> blocks;   // fast mode: each block that ran
 };
 

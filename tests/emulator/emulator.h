@@ -97,10 +97,25 @@ unsigned program_segment_for(const std::string& program);
 // where nothing is mapped; INT 20h and INT 21h, DOS's services
 // (dos_services.cpp).
 void on_memory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data);
+// The rules on_memory holds an access to, without counting it.
+void check_access(Machine& m, bool write, uint64_t address, unsigned size);
+// What the CPU pushes for an INT, FLAGS, CS and IP below SP, written there
+// as the program's own write would be, and seen by the lowest SP.
+void push_interrupt_frame(Machine& m);
+// A probe of the setup's reached: its index, SI and the byte at DS:SI go
+// to the run's trace.
+void trace_probe(Machine& m, int probe);
 bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data);
 void on_interrupt(uc_engine* uc, uint32_t number, void* data);
 
-// The linear addresses of the setup's code and guard, in m.
+// The block's paragraphs from the PSP, as the PSP's word at 2 gives them.
+unsigned block_paragraphs(const DosSetup& setup);
+// What the environment's area holds after the block: DOS 3's trailer.
+std::string environment_area_at_start(const DosSetup& setup);
+// Where the block starts, so that the area ends on the last byte mapped.
+uint64_t environment_at(const DosSetup& setup);
+
+// The linear addresses of the program's memory, code and guard, in m.
 void place_code_and_guard(Machine& m, const std::string& program, const DosSetup& setup);
 // Whether address, where an instruction or a translated block starts, and
 // size bytes from it, lie in the program's code (or the PSP's INT 20h);

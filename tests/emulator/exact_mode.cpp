@@ -68,6 +68,9 @@ void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     m.now.address = address;
     if (!runs_in_code(m, address, size))
         return;
+    for (size_t probe = 0; probe < m.setup->probes.size(); ++probe)
+        if (address == m.program_base + m.setup->probes[probe])
+            trace_probe(m, int(probe));
     m.now.size = size < sizeof m.now.bytes ? size : sizeof m.now.bytes;
     uc_mem_read(uc, address, m.now.bytes, m.now.size);
     m.now.cl = reg16(uc, UC_X86_REG_CX) & 0xff;
@@ -92,10 +95,9 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     m.disk_room = setup.disk_room;
     m.program_segment = program_segment_for(program);
     m.program_base = uint64_t(m.program_segment) << 4;
-    m.program_top = m.program_base + setup.sp + 2;
     place_code_and_guard(m, program, setup);
     m.environment_size = setup.environment.size();
-    m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
+    m.environment = environment_at(setup);
     run.lowest_sp = setup.sp;
     if (setup.profile)
         run.clocks_at.assign(0x10000, 0);
@@ -106,13 +108,14 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     }
     uc_engine* uc = m.uc;
     const uint64_t first_page = m.program_base & ~uint64_t(0xfff);
-    const uint64_t last_page = (m.program_top + 0xfff) & ~uint64_t(0xfff);
+    const uint64_t last_page = (m.program_base + 0x10000 + 0xfff) & ~uint64_t(0xfff);
     uc_mem_map(uc, first_page, last_page - first_page, UC_PROT_ALL);
     uc_mem_map(uc, environment_area, environment_end - environment_area, UC_PROT_ALL);
     std::vector<uint8_t> image;
     segment_at_start(image, program, setup, m.program_segment, m.environment);
-    uc_mem_write(uc, m.program_base, image.data(), setup.sp + 2);
-    uc_mem_write(uc, m.environment, setup.environment.data(), setup.environment.size());
+    uc_mem_write(uc, m.program_base, image.data(), image.size());
+    const std::string area = environment_area_at_start(setup);
+    uc_mem_write(uc, m.environment, area.data(), area.size());
     start_registers(uc, setup, m.program_segment);
 
     uc_hook code, memory, unmapped, interrupt;
@@ -129,6 +132,5 @@ DosRun run_exactly(const std::string& program, const DosSetup& setup)
     uc_close(uc);
     return run;
 }
-
 
 }  // namespace emulator

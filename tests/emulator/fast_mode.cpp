@@ -81,6 +81,7 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void* data)
 struct FastEngine {
     std::string program;
     bool only_8086 = false;
+    std::vector<unsigned> probes;
     Machine m;
     uc_context* start = nullptr;
     std::vector<uint8_t> segment;   // what the program's segment holds now
@@ -99,15 +100,28 @@ struct FastEngine {
     }
 };
 
-FastEngine& fast_engine(const std::string& program, bool only_8086)
+// A probe reached: which one, from where it is.
+void on_probe(uc_engine*, uint64_t address, uint32_t, void* data)
+{
+    Machine& m = *static_cast<Machine*>(data);
+    const std::vector<unsigned>& probes = m.setup->probes;
+    for (size_t probe = 0; probe < probes.size(); ++probe)
+        if (address == m.program_base + probes[probe])
+            trace_probe(m, int(probe));
+}
+
+// An engine for each program, kind of CPU and set of probes: a probe's hook
+// is part of the code translated, so it is added once, before any is.
+FastEngine& fast_engine(const std::string& program, bool only_8086, const std::vector<unsigned>& probes)
 {
     static std::vector<std::unique_ptr<FastEngine>> engines;
     for (auto& e : engines)
-        if (e->only_8086 == only_8086 && e->program == program)
+        if (e->only_8086 == only_8086 && e->probes == probes && e->program == program)
             return *e;
     auto e = std::make_unique<FastEngine>();
     e->program = program;
     e->only_8086 = only_8086;
+    e->probes = probes;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &e->m.uc) != UC_ERR_OK)
         std::abort();
     uc_engine* uc = e->m.uc;
@@ -132,6 +146,11 @@ FastEngine& fast_engine(const std::string& program, bool only_8086)
                 environment_end - 1);
     uc_hook_add(uc, &unmapped, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(on_unmapped), &e->m, 1, 0);
     uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &e->m, 1, 0);
+    for (unsigned offset : probes) {
+        uc_hook probe;
+        const uint64_t at = e->m.program_base + offset;
+        uc_hook_add(uc, &probe, UC_HOOK_CODE, reinterpret_cast<void*>(on_probe), &e->m, at, at);
+    }
     engines.push_back(std::move(e));
     return *engines.back();
 }
@@ -141,16 +160,15 @@ FastEngine& fast_engine(const std::string& program, bool only_8086)
 DosRun run_fast(const std::string& program, const DosSetup& setup)
 {
     DosRun run;
-    FastEngine& e = fast_engine(program, setup.only_8086);
+    FastEngine& e = fast_engine(program, setup.only_8086, setup.probes);
     Machine& m = e.m;
     uc_engine* uc = m.uc;
     m.setup = &setup;
     m.run = &run;
     m.disk_room = setup.disk_room;
-    m.program_top = m.program_base + setup.sp + 2;
     place_code_and_guard(m, program, setup);
     m.environment_size = setup.environment.size();
-    m.environment = environment_end - ((m.environment_size + 15) & ~size_t(15));
+    m.environment = environment_at(setup);
     m.wrote = false;
     m.ended = false;
     m.ran.clear();
@@ -183,8 +201,8 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     const uint64_t from = std::min(e.environment, m.environment);
     std::vector<uint8_t>& area = e.area;
     area.assign(environment_end - from, 0);
-    std::copy(setup.environment.begin(), setup.environment.end(),
-              area.begin() + long(m.environment - from));
+    const std::string block = environment_area_at_start(setup);
+    std::copy(block.begin(), block.end(), area.begin() + long(m.environment - from));
     uc_mem_write(uc, from, area.data(), area.size());
     e.environment = m.environment;
     start_registers(uc, setup, m.program_segment);
@@ -215,6 +233,5 @@ DosRun run_fast(const std::string& program, const DosSetup& setup)
     m.run = nullptr;
     return run;
 }
-
 
 }  // namespace emulator

@@ -201,7 +201,6 @@ struct OutputCase {
     size_t free_memory = 4096;   // what the start-up leaves the output buffer
 };
 
-
 const std::string long_line = std::string(300, 'x') + "\n";
 const std::string long_line_crlf = std::string(300, 'x') + "\r\n";
 const std::string report = "a\r\n\r\nb\tc\r\n" + std::string(300, 'x') + "\r\n";   // 312 bytes

@@ -1,0 +1,6 @@
+TEXT_BYTE(text_last_looked_at, '%')
+TEXT_BYTE(text_line_end, 0)
+TEXT_BYTE(text_copied, 1)
+TEXT_BYTE(text_left_out, 2)
+TEXT_BYTE(text_end, 3)
+TEXT_BYTE(ctrl_z_unknown, 4)
