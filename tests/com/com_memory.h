@@ -19,17 +19,20 @@ constexpr unsigned com_stack_reserve = 768;
 constexpr unsigned com_most_buffered = 16384;
 constexpr unsigned com_deepest_stack = 512;
 
-// Where a build's code and data end, from NAME.map beside NAME.COM; zeros
-// when the map cannot be read.
+// Where a build's code and data end, and the one place in its code the
+// tests watch, from NAME.map beside NAME.COM; zeros when the map cannot be
+// read.
 struct ComMap {
     unsigned code_end = 0;
     unsigned data_end = 0;
+    unsigned copy_text_end = 0;   // where every call of copy_text ends
 };
 
 inline ComMap com_map_of(const std::string& com)
 {
     const std::string map = com.substr(0, com.rfind('.')) + ".map";
-    return {code_end_in_map(map.c_str()), data_end_in_map(map.c_str())};
+    return {code_end_in_map(map.c_str()), data_end_in_map(map.c_str()),
+            symbol_in_map(map.c_str(), "copy_text_end")};
 }
 
 // The top of the program's memory, where its stack starts: SP, or the end
@@ -69,6 +72,15 @@ inline DosSetup with_block(DosSetup setup, unsigned paragraphs, bool dosbox)
     return setup;
 }
 
+// The output's buffer: the free memory above the copy of the environment,
+// up to 16 KiB.
+inline unsigned output_buffer_size(const DosSetup& setup, const ComMap& map)
+{
+    const unsigned free = memory_top(setup) - com_stack_reserve - map.data_end -
+                          unsigned(setup.environment.size()) - 1;
+    return free < com_most_buffered ? free : com_most_buffered;
+}
+
 // setup, for its block and memory, with the guards on the code and on the
 // bytes from the end of the output buffer to as deep as the tests let the
 // stack go. A top too low for the block gets no guard past the buffer: the
@@ -79,8 +91,7 @@ inline DosSetup guarded(DosSetup setup, const ComMap& map)
     const unsigned buffer = map.data_end + unsigned(setup.environment.size()) + 1;
     const unsigned top = memory_top(setup);
     if (top >= lowest_sp(map, setup.environment.size())) {
-        const unsigned free = top - com_stack_reserve - buffer;
-        setup.guard_from = buffer + (free < com_most_buffered ? free : com_most_buffered);
+        setup.guard_from = buffer + output_buffer_size(setup, map);
         setup.guard_to = top - com_deepest_stack;
     }
     return setup;

@@ -11,13 +11,16 @@
 #include "cases.h"
 #include "com_memory.h"
 #include "cost_bound.h"
+#include "cost_model.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
@@ -277,13 +280,71 @@ TEST(ShortMemory, AtTheLowestStack)
     expect_run(run_guarded(setup), "", "ORVIK: not enough memory\r\n", 1);
 }
 
+// The smallest block that gives the report, and one paragraph less, which
+// gives the message and nothing else: handed over DOS's way (SP in the
+// block's last word) and DOSBox's (SP at FFFEh, the block's end below it),
+// and the smallest block that holds the program and its data, DOSBox's
+// way. The emulator faults any access past the block, an interrupt's frame
+// included, so a start-up that took SP alone for the top of its memory
+// fails here.
+TEST(ShortMemory, KeepsToTheBlockDosGave)
+{
+    const std::vector<std::string> env = {"USER1=A:", "PATH=" + std::string(3000, 'p')};
+    const std::string report =
+        BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is " + env[1].substr(5) + "\r\n";
+    const std::string no_memory = "ORVIK: not enough memory\r\n";
+    const size_t block = environment_block(env).size();
+    for (bool dosbox : {false, true}) {
+        SCOPED_TRACE(dosbox ? "DOSBox's way" : "DOS's way");
+        const unsigned least = lowest_paragraphs(map, block, dosbox);
+        std::printf("the smallest block for a %zu-byte environment, %s: %Xh paragraphs\n", block,
+                    dosbox ? "DOSBox's way" : "DOS's way", least);
+        const DosSetup setup = setup_for(env);
+        const DosRun run = run_guarded(with_block(setup, least, dosbox));
+        expect_run(run, report, "", 0);
+        EXPECT_GE(run.lowest_sp, memory_top(with_block(setup, least, dosbox)) - com_deepest_stack);
+        expect_run(run_guarded(with_block(setup, least - 1, dosbox)), "", no_memory, 1);
+    }
+    const unsigned holds_the_program = (map.data_end + 15) / 16 + 1;
+    expect_run(run_guarded(with_block(setup_for(env), holds_the_program, true)), "", no_memory, 1);
+}
+
 // Wherever a value's letters end against the output buffer's edge, the
 // bytes after them cost what they cost anywhere: a Ctrl-Z a cooked console
 // is not sent, or an LF that becomes CR LF, to the end of the value. The
 // letters' end is swept across every offset from the buffer's first write,
 // at the lowest SP for the block (a buffer of 256 bytes) and at FFFEh (16
-// KiB, first written at about 8 KiB). Each run's report is exact, and its
-// steps within the bound.
+// KiB, first written at about 8 KiB). Each run's report is exact, its
+// steps within the bound, and its trace within the output's cost model.
+// A letter and a tail byte differ in cost, so a run's steps move by that
+// much a letter: what is left once that line (fitted over the sweep) is
+// taken off is what the edge's place costs, and it may spread by
+// most_edge_spread steps at most. That is about a write and a call of
+// copy_text more or less; a copy that paid for each tail byte again at
+// some offsets would spread by hundreds of steps.
+constexpr double most_edge_spread = 100;
+
+double spread_about_a_line(const std::vector<double>& steps)
+{
+    const double n = double(steps.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        sx += double(i);
+        sy += steps[i];
+        sxx += double(i) * double(i);
+        sxy += double(i) * steps[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double base = (sy - slope * sx) / n;
+    double low = 0, high = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const double off = steps[i] - (base + slope * double(i));
+        low = std::min(low, off);
+        high = std::max(high, off);
+    }
+    return high - low;
+}
+
 TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
 {
     struct Sweep {
@@ -305,11 +366,13 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
     for (const Sweep& sweep : sweeps)
         for (const Memory& memory : memories) {
             SCOPED_TRACE(std::string(sweep.name) + (memory.lowest ? " at the lowest SP" : " at FFFEh"));
+            std::vector<double> steps;
             for (size_t letters = memory.first; letters <= memory.last; ++letters) {
                 const size_t tail = memory.value - letters;
                 DosSetup setup = setup_for({"PATH=" + std::string(letters, 'x') + std::string(tail, sweep.tail)});
                 setup.out = sweep.to;
                 setup.fast = true;
+                setup.probes = {map.copy_text_end};
                 if (memory.lowest)
                     setup.sp = lowest_sp(map, setup.environment.size());
                 const DosRun run = run_guarded(setup);
@@ -318,7 +381,13 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
                 ASSERT_EQ(run.fault, "") << letters << " letters";
                 ASSERT_EQ(run.out, expected) << letters << " letters";
                 ASSERT_LE(run.steps, step_bound(setup.environment.size())) << letters << " letters";
+                ASSERT_EQ(cost_model_fault(run, output_buffer_size(setup, map)), "") << letters << " letters";
+                steps.push_back(double(run.steps));
             }
+            const double spread = spread_about_a_line(steps);
+            std::printf("%s, %s: the edge's place spreads the steps by %.1f\n", sweep.name,
+                        memory.lowest ? "lowest SP" : "FFFEh", spread);
+            EXPECT_LE(spread, most_edge_spread);
         }
 }
 

@@ -58,6 +58,22 @@ inline unsigned code_end_in_map(const char* path)
     return 0;
 }
 
+// Where the symbol name lies in wlink's map or GNU ld's; 0 when the map
+// does not give it. Without <regex>, as below.
+inline unsigned symbol_in_map(const char* path, const std::string& name)
+{
+    std::ifstream map(path);
+    for (std::string line; std::getline(map, line);) {
+        unsigned offset = 0;
+        char found[64] = "";
+        if ((std::sscanf(line.c_str(), "0000:%x%*[*+ ]%63s", &offset, found) == 2 ||
+             std::sscanf(line.c_str(), " 0x%x %63s", &offset, found) == 2) &&
+            found == name)
+            return offset;
+    }
+    return 0;
+}
+
 // Where the data ends, which the start-up clears and above which the copy
 // of the environment goes: wlink's empty last segment, _BSSEND, or GNU
 // ld's __bss_end; 0 when the map gives neither. Without <regex>, which g++

@@ -111,9 +111,7 @@ void trace_probe(Machine& m, int probe)
     TraceEvent event;
     event.probe = probe;
     event.si = reg16(m.uc, UC_X86_REG_SI);
-    uint8_t byte = 0;
-    uc_mem_read(m.uc, (uint64_t(reg16(m.uc, UC_X86_REG_DS)) << 4) + event.si, &byte, 1);
-    event.byte = byte;
+    event.cx = reg16(m.uc, UC_X86_REG_CX);
     m.run->trace.push_back(event);
 }
 

@@ -95,7 +95,7 @@ struct DosSetup {
     unsigned guard_to = 0;
     // Offsets in the program's code to watch: each time an instruction at
     // one of them is about to run, the run's trace records it, with SI and
-    // the byte at DS:SI.
+    // CX.
     std::vector<unsigned> probes;
 };
 
@@ -109,8 +109,8 @@ unsigned block_end(const DosSetup& setup);
 struct TraceEvent {
     static constexpr int write = -1;
     int probe = write;       // the probe's index in the setup's, or write
-    unsigned si = 0;         // at a probe: SI, and the byte at DS:SI
-    unsigned byte = 0;
+    unsigned si = 0;         // at a probe: SI and CX
+    unsigned cx = 0;
     unsigned count = 0;      // a write: the bytes asked
 };
 
