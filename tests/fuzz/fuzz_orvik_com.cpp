@@ -37,6 +37,7 @@
 // each with NAME.map beside it. The reference is ORVIK_BINARY.
 #include "com_memory.h"
 #include "cost_bound.h"
+#include "cost_model.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
 
@@ -176,16 +177,35 @@ void fail(const Build& build, const char* what, const std::string& got, const st
 // Where standard output goes, the disk's room and the memory.
 constexpr size_t head = 4;
 
-// The SP a run starts with: the lowest the program runs at with this
-// block, and above it 0 to 126 bytes, 0 to 2,016, 0 to 32,256 or 0 to
-// 516,096, as the top two bits of choice say, at most FFFEh; FFFEh itself
-// for FFh. So half the runs have a buffer of 2,272 bytes or less.
-unsigned stack_pointer(uint8_t choice, unsigned lowest)
+const std::string no_memory = "ORVIK: not enough memory\r\n";
+
+// The memory a run gets, as choice says. FFh: 64 KiB, SP at FFFEh. Bit 7
+// clear: DOS's way, SP at the top of the block: the lowest SP the program
+// runs at with this environment block, and above it 0 to 62 bytes, 0 to
+// 992, 0 to 15,872 or 0 to 253,952, as bits 5 and 6 say, at most FFFEh.
+// Bit 7 set: DOSBox's way, SP at FFFEh whatever the block: with bits 5 and
+// 6 clear, a block from one paragraph less than the smallest that gives the
+// report down to the smallest that holds the program and its data; else
+// from the smallest that gives the report up, by 0 to 31 paragraphs, 0 to
+// 496 or 0 to 7,936, at most 64 KiB. So half the runs of DOS's way, and of
+// DOSBox's that give the report, have a buffer of 1,300 bytes or less.
+DosSetup with_memory(DosSetup setup, uint8_t choice, const ComMap& map)
 {
     if (choice == 0xff)
-        return 0xfffe;
-    const unsigned above = 2 * (unsigned(choice & 0x3f) << (4 * (choice >> 6)));
-    return std::min(lowest + above, 0xfffeu);
+        return setup;
+    const size_t block = setup.environment.size();
+    const unsigned step = choice & 0x1f;
+    const unsigned scale = (choice >> 5) & 3;
+    if ((choice & 0x80) == 0) {
+        setup.sp = std::min(lowest_sp(map, block) + 2 * (step << (4 * scale)), 0xfffeu);
+        return setup;
+    }
+    const unsigned least = lowest_paragraphs(map, block, true);
+    if (scale == 0) {
+        const unsigned holds_the_program = (map.data_end + 15) / 16 + 1;
+        return with_block(setup, least - 1 - (least - 1 - holds_the_program) * step / 31, true);
+    }
+    return with_block(setup, std::min(least + (step << (4 * (scale - 1))), 0x1000u), true);
 }
 
 }  // namespace
@@ -227,12 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<Build> builds = load_builds();
     if (size < head)
         return 0;
-    // First byte: where standard output goes, 1 in 8 a DOS 1.x, and
-    // whether a disk takes only whole writes; the next two: the room on the
-    // disk, or all it needs from 8000h up; the fourth: the memory.
+    // First byte: where standard output goes, 1 in 8 a DOS 1.x, whether a
+    // disk takes only whole writes, and DOS 2 (no trailer after the block)
+    // or a later one; the next two: the room on the disk, or all it needs
+    // from 8000h up; the fourth: the memory.
     const Stdout to = Stdout(data[0] & 3);
     const bool dos1 = (data[0] & 0x1c) == 0x1c;
     const bool whole_writes_only = (data[0] & 0x20) != 0;
+    const unsigned dos_major = dos1 ? 1 : (data[0] & 0x40) != 0 ? 2 : 5;
     const unsigned room = unsigned(data[1]) << 8 | data[2];
 
     // The rest: entries between NULs, the empty ones dropped, as many as a
@@ -253,9 +275,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     block += '\0';
 
-    std::string out = dos1 ? "ORVIK needs DOS 2.0 or later.\r\n" : crlf(reference(entries));
+    const std::string report = crlf(reference(entries));
+    std::string out = dos1 ? "ORVIK needs DOS 2.0 or later.\r\n" : report;
     std::string err;
     int status = dos1 ? -1 : 0;
+    // Where every write is taken whole, the output's cost model holds.
+    const bool written_whole = !dos1 && (to == Stdout::CookedConsole || to == Stdout::RawConsole ||
+                                         (to == Stdout::File && room >= report.size()));
     if (!dos1 && to == Stdout::Closed) {
         out.clear();
         err = "ORVIK: write error\r\n";
@@ -276,22 +302,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Build& build = builds[b];
         DosSetup setup;
         setup.environment = block;
-        setup.sp = stack_pointer(data[3], lowest_sp(build.map, block.size()));
-        setup.dos_major = dos1 ? 1 : 5;
+        setup.dos_major = dos_major;
         setup.out = to;
         setup.disk_room = room < 0x8000 ? room : SIZE_MAX;
         setup.whole_writes_only = whole_writes_only;
         setup.only_8086 = build.only_8086;
         setup.fast = true;
-        const DosRun run = run_com(build.program, guarded(setup, build.map));
+        setup.probes = {build.map.copy_text_end};
+        setup = guarded(with_memory(setup, data[3], build.map), build.map);
+        const bool enough = memory_top(setup) >= lowest_sp(build.map, block.size());
+        const DosRun run = run_com(build.program, setup);
         if (!run.fault.empty())
             fail(build, "the run faulted", run.fault, "");
-        if (run.out != out)
-            fail(build, "standard output", run.out, out);
-        if (run.err != err)
-            fail(build, "standard error", run.err, err);
-        if (run.status != status)
-            fail(build, "exit code", std::to_string(run.status), std::to_string(status));
+        // A block too small: the message alone.
+        const bool refused = !dos1 && !enough;
+        if (run.out != (refused ? "" : out))
+            fail(build, "standard output", run.out, refused ? "" : out);
+        if (run.err != (refused ? no_memory : err))
+            fail(build, "standard error", run.err, refused ? no_memory : err);
+        if (run.status != (refused ? 1 : status))
+            fail(build, "exit code", std::to_string(run.status), std::to_string(refused ? 1 : status));
+        const std::string model =
+            written_whole && !refused ? cost_model_fault(run, output_buffer_size(setup, build.map)) : "";
+        if (!model.empty())
+            fail(build, "the output's cost model", model, "");
         if (run.reads_before_write > 2 * block.size() + 64 || run.reads_after_write != 0)
             fail(build, "environment bytes read before and after the first write",
                  std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),

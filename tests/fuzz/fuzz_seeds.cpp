@@ -10,7 +10,8 @@
 //
 // Each file is an input as fuzz_orvik_com reads one: where standard output
 // goes (a file, or a console in cooked mode), a disk with room for all of
-// it, the memory (FFh for SP = FFFEh, 00h for the lowest SP), then the
+// it, the memory (FFh for SP = FFFEh, 00h for the lowest SP, A0h and 80h
+// for DOSBox's way at the smallest block and one paragraph less), then the
 // entries between NULs.
 #include "bench_shapes.h"
 
@@ -25,6 +26,10 @@ const char file = 0;               // Stdout::File
 const char cooked_console = 2;     // Stdout::CookedConsole
 const char all_memory = '\xff';
 const char least_memory = '\x00';
+// DOSBox's way: SP at FFFEh, the smallest block that gives the report, or
+// one paragraph less.
+const char smallest_block = '\xa0';
+const char too_small_block = '\x80';
 
 bool write_seed(const std::string& path, char to, char memory, const std::vector<std::string>& env)
 {
@@ -96,11 +101,18 @@ int main(int argc, char** argv)
         {"ThenPathOfCtrlZ", value_filler("\x1a"), cooked_console},
         {"ThenPathOfControlBytesAndCtrlZ", value_filler("\x01\x1a"), file},
     };
+    struct Memory {
+        char choice;
+        const char* name;
+    };
+    const Memory memories[] = {{all_memory, ""},
+                               {least_memory, "AtTheLowestStack"},
+                               {smallest_block, "InDosBoxsSmallestBlock"},
+                               {too_small_block, "InABlockTooSmall"}};
     for (const Filler& f : fillers)
-        for (char memory : {all_memory, least_memory}) {
-            const std::string name = std::string("FullReport") + f.name +
-                                     (memory == least_memory ? "AtTheLowestStack" : "");
-            ok = write_seed(folder + "/" + name, f.to, memory, f.env) && ok;
+        for (const Memory& memory : memories) {
+            const std::string name = std::string("FullReport") + f.name + memory.name;
+            ok = write_seed(folder + "/" + name, f.to, memory.choice, f.env) && ok;
         }
     return ok ? 0 : 1;
 }
