@@ -6,13 +6,16 @@
 // the environment block itself, records the exit code and can imitate DOS
 // kernels where DOSBox is lenient; a few runs start straight from
 // COMMAND.COM, as a user would, and two write to full floppy images.
+#include "bench_shapes.h"
 #include "cases.h"
+#include "com_memory.h"
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
@@ -70,6 +73,45 @@ const RuleCase rule_cases[] = {
      "\r\nSearch path is \r\n\r\n",
      "", "0", nullptr},
 };
+
+// Run from a program that keeps most of memory: LAUNCH.COM leaves ORVIK a
+// block of the given paragraphs, SP left as DOSBox sets it (FFFEh whatever
+// the block), and keeps a block of its own right above it, filled with a
+// pattern. A typical environment, and blocks of 3,000 and 32,000 bytes.
+struct BlockCase {
+    const char* paragraphs;
+    std::vector<std::string> env;
+    std::string report;
+};
+
+std::string path_report(const std::string& value)
+{
+    return BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + value + "\r\n";
+}
+
+// A PATH whose block is size bytes: its entry, the NUL after it, and one
+// more.
+std::string path_of_block(size_t size)
+{
+    return std::string(size - sizeof "PATH=" - 1, 'p');
+}
+
+std::vector<BlockCase> block_cases()
+{
+    const std::string typical = crlf(bench_shapes()[1].out);
+    std::vector<BlockCase> cases;
+    for (const char* paragraphs : {"012C", "02BC", "05DC", "09C4", "0FA0"}) {
+        cases.push_back({paragraphs, typical_environment, typical});
+        for (size_t size : {3000, 32000})
+            cases.push_back({paragraphs, {"PATH=" + path_of_block(size)}, path_report(path_of_block(size))});
+    }
+    return cases;
+}
+
+std::string block_stem(size_t index)
+{
+    return "B" + std::string(index < 9 ? "0" : "") + std::to_string(index + 1);
+}
 
 // A full floppy: each image keeps exactly one free cluster (1 KiB), since
 // DOSBox 0.74 writes into the root directory of an image with none. The
@@ -149,6 +191,12 @@ public:
         }
 
         // Last, since a fault here may hang DOS: the timeout bounds it.
+        const std::vector<BlockCase> blocks = block_cases();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            write_file(drive_c / (block_stem(i) + ".IN"),
+                       launch_input(true, {}, blocks[i].env, 'M', blocks[i].paragraphs));
+            autoexec += "LAUNCH " + block_stem(i) + " > " + block_stem(i) + ".OUT\n";
+        }
         for (const RuleCase& c : rule_cases) {
             write_file(drive_c / (std::string(c.stem) + ".IN"),
                        launch_input(true, {}, c.env, c.mode, c.sp));
@@ -228,6 +276,40 @@ TEST_F(DosBox, RulesDosBoxDoesNotFollow)
         if (c.called) {
             EXPECT_EQ(slurp(drive_c / (std::string(c.stem) + ".FN")), c.called);
         }
+    }
+}
+
+// Each run ends, with the report, or where the block is smaller than the
+// least the linker's map and the program's sizes allow (com_memory.h),
+// with the memory message. The block above is as it was but for DOSBox's
+// own start frame, at FFFAh to FFFFh of ORVIK's segment, which DOSBox
+// writes there whatever the program.
+TEST_F(DosBox, KeepsToASmallBlock)
+{
+    const ComMap map = com_map_of(orvik_com.string());
+    ASSERT_NE(map.data_end, 0u) << "no map beside " << orvik_com;
+    const std::vector<BlockCase> blocks = block_cases();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const BlockCase& c = blocks[i];
+        SCOPED_TRACE(block_stem(i) + ", " + c.paragraphs + "h paragraphs, a " +
+                     std::to_string(environment_block(c.env).size()) + "-byte environment");
+        const std::string memory = slurp(drive_c / (block_stem(i) + ".MEM"));
+        std::printf("%s: %s\n", block_stem(i).c_str(), memory.c_str());
+        unsigned paragraphs = 0;
+        char above = 0;
+        int changed = -1;
+        ASSERT_EQ(std::sscanf(memory.c_str(), "%x %c %d", &paragraphs, &above, &changed), 3) << memory;
+        EXPECT_EQ(above, '=') << "the launcher's block is not right above ORVIK's";
+        EXPECT_LT(paragraphs, 0x1000u);
+        std::istringstream offsets(memory.substr(memory.find(' ', memory.find(' ') + 1) + 1));
+        offsets >> changed;
+        for (unsigned offset; offsets >> std::hex >> offset;)
+            EXPECT_GE(offset, 0xfffau) << "ORVIK wrote past its block";
+        EXPECT_LE(changed, 3);
+        if (paragraphs >= lowest_paragraphs(map, environment_block(c.env).size(), true))
+            expect_launched(block_stem(i), c.report, "", "0");
+        else
+            expect_launched(block_stem(i), "", "ORVIK: not enough memory\r\n", "1");
     }
 }
 

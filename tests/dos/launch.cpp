@@ -17,14 +17,26 @@
 //     console in cooked mode as in 'Z', but its writes passed on as they
 //     are: what is timed is ORVIK, not the imitation's scan for a Ctrl-Z,
 //     and one that ORVIK sent would still show in the report it wrote;
+//     'M' a small memory block, as a program gets when it is run from one
+//     that keeps most of memory: the child's block is made that many
+//     paragraphs, SP left as DOS sets it, and the launcher keeps a block of
+//     its own right above it, filled with a pattern, to see what the child
+//     wrote past its own;
 //   - four hex digits: the child's starting SP in mode 'S', the number of
-//     runs in modes 'T' and 'C' (0000 for 20);
+//     runs in modes 'T' and 'C' (0000 for 20), the child's block in
+//     paragraphs in mode 'M';
 //   - the command tail, ended by a NUL;
 //   - the environment block itself (entries ended by a NUL, then one more),
 //     up to 32 KiB, the most a DOS environment holds. A larger one is not
 //     cut short: the launcher says so and ends with exit code 2.
 // In modes '1' and 'Z' every INT 21h function the child calls is recorded,
-// one byte each (AH), in NAME.FN. In modes 'T' and 'C' NAME.TK gets the
+// one byte each (AH), in NAME.FN. In mode 'M' NAME.MEM gets the child's
+// block in paragraphs as the child's PSP gives it (4 hex digits), whether
+// the launcher's block lay right above it ('=', else '!'), then the words
+// of the launcher's block, its memory control block's included, that
+// differ from the pattern after the child's run: their count, and the
+// offset in the child's segment of each of the first eight (hex).
+// Everything in one line, separated by blanks. In modes 'T' and 'C' NAME.TK gets the
 // BIOS clock ticks (18.2 a second of the emulated machine's own time) that
 // the runs took, so a figure does not depend on how busy the host is.
 #include "machine.h"
@@ -317,6 +329,117 @@ void write_string(const char* extension, const char* text)
     write_file(extension, text, length);
 }
 
+// INT 21h with ES = segment (DS = ES again after it); true when DOS
+// reports an error.
+bool dos_with_es(Registers& r, uint16_t segment)
+{
+    bool failed;
+    asm volatile("movw %w5, %%es\n\t"
+                 "int $0x21\n\t"
+                 "pushw %%ds\n\t"
+                 "popw %%es"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
+                 : "rm"(segment)
+                 : "memory");
+    return failed;
+}
+
+uint16_t far_word(uint16_t segment, uint16_t offset)
+{
+    uint16_t w;
+    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(w) : "r"(segment), "r"(uint32_t(offset)) : "memory");
+    return w;
+}
+
+void set_far_word(uint16_t segment, uint16_t offset, uint16_t w)
+{
+    asm volatile("movw %0, %%fs\n\tmovw %1, %%fs:(%2)" : : "r"(segment), "r"(w), "r"(uint32_t(offset)) : "memory");
+}
+
+// Mode 'M': the block the launcher keeps right above the child's, its
+// first 64 KiB (or all of it) filled with the pattern, and its memory
+// control block as it was.
+uint16_t guard_segment;
+uint16_t guard_paragraphs;
+uint16_t guard_mcb[8];
+
+uint16_t pattern(uint16_t offset)
+{
+    return uint16_t(offset ^ 0xa55a);
+}
+
+// DOS gives a .COM the largest free block, after the copy of the
+// environment it makes first, first fit. So all free memory is taken, the
+// lowest block cut to what the copy and the child's block need, the rest
+// taken for the guard, and that lowest block freed again: it is the hole
+// the child is loaded into. environment_size: the block the child is
+// handed; DOS adds the word 1 and the program's path to its copy.
+void leave_child_a_block(uint16_t child_paragraphs, unsigned environment_size)
+{
+    Registers largest{0x4800, 0xffff, 0, 0};
+    dos(largest);
+    Registers hole{0x4800, largest.bx, 0, 0};
+    if (dos(hole))
+        fail("take the memory for");
+    const uint16_t copy = uint16_t((environment_size + 2 + sizeof "C:\\ORVIK.COM" + 15) / 16);
+    Registers cut{0x4a00, uint16_t(copy + 1 + child_paragraphs), 0, 0};
+    if (dos_with_es(cut, hole.ax))
+        fail("cut the memory for");
+    Registers rest{0x4800, 0xffff, 0, 0};
+    dos(rest);
+    Registers guard{0x4800, rest.bx, 0, 0};
+    if (dos(guard))
+        fail("keep a block above the child of");
+    guard_segment = guard.ax;
+    guard_paragraphs = rest.bx;
+    Registers free_hole{0x4900, 0, 0, 0};
+    dos_with_es(free_hole, hole.ax);
+    for (uint16_t i = 0; i < 8; ++i)
+        guard_mcb[i] = far_word(uint16_t(guard_segment - 1), uint16_t(2 * i));
+    for (uint32_t offset = 0; offset < 0x10000 && offset < uint32_t(guard_paragraphs) * 16; offset += 2)
+        set_far_word(guard_segment, uint16_t(offset), pattern(uint16_t(offset)));
+}
+
+// value as four hex digits at to, and a blank after them.
+char* hex4(char* to, uint16_t value)
+{
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *to++ = "0123456789ABCDEF"[(value >> shift) & 15];
+    *to++ = ' ';
+    return to;
+}
+
+// What the child left of the guard, as NAME.MEM says it.
+void report_guard()
+{
+    const uint16_t child = launch_params.cs;   // a .COM's PSP
+    const uint16_t block_end = far_word(child, 2);
+    char line[64];
+    char* at = hex4(line, uint16_t(block_end - child));
+    *at++ = block_end == guard_segment - 1 ? '=' : '!';
+    *at++ = ' ';
+    // The memory control block's 8 words, then the block's; offsets in the
+    // child's segment, from the control block's.
+    const uint16_t base = uint16_t((guard_segment - 1 - child) * 16);
+    const uint32_t words = 8 + (guard_paragraphs >= 0x1000 ? 0x8000 : uint32_t(guard_paragraphs) * 8);
+    uint16_t changed = 0;
+    char offsets[8 * 5];
+    for (uint32_t word = 0; word < words; ++word) {
+        const bool differs = word < 8 ? far_word(uint16_t(guard_segment - 1), uint16_t(2 * word)) != guard_mcb[word]
+                                      : far_word(guard_segment, uint16_t(2 * (word - 8))) != pattern(uint16_t(2 * (word - 8)));
+        if (differs && changed < 8)
+            hex4(offsets + 5 * changed, uint16_t(base + 2 * word));
+        changed = uint16_t(changed + differs);
+    }
+    char count[8];
+    format_into(count, sizeof count, "%d ", int(changed));
+    for (const char* c = count; *c; ++c)
+        *at++ = *c;
+    for (unsigned i = 0; i < 5 * (changed < 8 ? changed : 8u); ++i)
+        *at++ = offsets[i];
+    write_file("MEM", line, unsigned(at - line));
+}
+
 uint16_t from_hex(const char* digits)
 {
     uint16_t n = 0;
@@ -362,8 +485,8 @@ int main()
     }
     tail[0] = char(tail_length);
     tail[tail_length + 1] = '\r';
-    if (read_file(open.ax, environment, sizeof environment) == sizeof environment &&
-        read_file(open.ax, &c, 1) != 0)
+    const unsigned environment_size = read_file(open.ax, environment, sizeof environment);
+    if (environment_size == sizeof environment && read_file(open.ax, &c, 1) != 0)
         fail("carry the environment of");
     Registers close{0x3e00, open.ax, 0, 0};
     dos(close);
@@ -391,6 +514,10 @@ int main()
         char ticks[8];
         format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
         write_string("TK", ticks);
+    } else if (hook_mode == 'M') {
+        leave_child_a_block(from_hex(header + 2), environment_size);
+        code = run_child();
+        report_guard();
     } else {
         code = run_child();
     }
