@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Shows that fuzz_orvik_com finds what its cost bound is there for. Each
-# patch beside this script plants a step that breaks the bound in
-# ORVIK.COM, set off by a byte that none of the fuzzer's seeds holds, or
-# by memory the seeds at FFFEh do not give:
+# Shows that fuzz_orvik_com finds what its cost bound and the output's
+# cost model are there for. Each patch beside this script plants a step
+# that breaks one of them in ORVIK.COM; the first three are set off by a
+# byte that none of the fuzzer's seeds holds, or by memory the seeds at
+# FFFEh do not give, the last by bytes the seeds hold:
 #   quadratic_pass.patch    an entry that begins with '~' has the block
 #                           read again from its start up to it;
 #   quadratic_output.patch  each ENQ (05h) in a printed value has the rest
 #                           of the value measured;
 #   small_buffer_output.patch  with an output buffer of less than 1 KiB,
 #                           as at a low SP alone, each DC2 (12h) printed
-#                           has the buffer written out before it.
+#                           has the buffer written out before it;
+#   left_out_takes_room.patch  a byte copy_text leaves out (a Ctrl-Z to a
+#                           cooked console) takes room again, so that a run
+#                           of them costs a call for every few bytes: it
+#                           breaks the output's cost model, and the bound
+#                           by a little on one seed.
 # For each patch and each build (the 8086 one where Open Watcom is found,
 # and the g++ one), it builds ORVIK.COM from the committed sources with the
 # patch, fuzzes that build alone from the seeds, with the dictionary, until
@@ -70,9 +76,10 @@ hunt() {
     return
   fi
   end=$(date +%s)
-  if grep -Eq ': steps$|ran past [0-9]+ steps' "$log"; then
+  local broken=": steps$|ran past [0-9]+ steps|: the output's cost model$"
+  if grep -Eq "$broken" "$log"; then
     echo "$label: found in $(awk -v s=$((end - start)) 'BEGIN { printf "%.1f", s / 60 }') minutes"
-    grep -m1 -A2 -E ': steps$|ran past' "$log" | sed 's/^/    /'
+    grep -m1 -A2 -E "$broken" "$log" | sed 's/^/    /'
     local block unpatched
     block=$(ls "$work/$fault-$cpu-"crash-* | head -1)
     cp "$block" "$build/tests/planted-$fault-$cpu"
@@ -81,7 +88,7 @@ hunt() {
       unpatched=$build/ORVIK386.COM:386
     fi
     if ORVIK_COM_FILES=$unpatched "$fuzzer" "$block" > "$log.unpatched" 2>&1; then
-      echo "    without the patch, the same block keeps the bound"
+      echo "    without the patch, the same block keeps the bound and the model"
     else
       echo "    without the patch, the same block fails too:"
       grep -m3 -A2 -E ': [a-z ]+$' "$log.unpatched" | sed 's/^/    /'
