@@ -1,8 +1,11 @@
 // libFuzzer target for the shipped ORVIK.COM files: the input becomes an
 // environment block and all else DOS hands the program: a DOS version,
 // where standard output goes, the room left on the disk, and the memory it
-// gets, as SP from the lowest the program runs at with that block up to
-// FFFEh. Every build runs in-process, in the emulator's fast mode
+// gets, DOS's way (SP at the top of the block, from the lowest the program
+// runs at with that environment up to FFFEh) or DOSBox's (SP at FFFEh, a
+// block from the smallest that holds the program up to 64 KiB; where it is
+// too small, the program must say so and do nothing else). Every build
+// runs in-process, in the emulator's fast mode
 // (emulated_dos.h), with the guards on its code and past its output buffer
 // (com_memory.h), and is held against the reference, the Linux orvik's
 // report of the same entries with each LF as CR LF, and DOS's rules for
@@ -11,8 +14,9 @@
 // one that writes nothing of it. A run fails too when it faults (an
 // instruction an 8086 lacks in the 8086 build, a stray read or write, an
 // unknown call), when it reads the block more than twice a byte (plus 64)
-// or after its first write, or when it takes more steps than the bound of
-// cost_bound.h.
+// or after its first write, when it takes more steps than the bound of
+// cost_bound.h, or, where every write is taken whole, when its trace
+// breaks the output's cost model (cost_model.h).
 //
 // Cost is fed back to libFuzzer as coverage, two ways, so that the fuzzer
 // climbs toward the dearest blocks:
@@ -23,8 +27,8 @@
 //     input that makes any one loop run more a byte is kept, even when the
 //     run's total barely moves.
 // Its first corpus is the benchmark's shapes, at FFFEh and at the lowest
-// SP, and the full report followed by each of the dearest fillers
-// (fuzz_seeds). Besides libFuzzer's own mutations, one in four repeats a
+// SP, and the full report followed by each of the dearest fillers, also
+// in DOSBox's smallest block and one paragraph less (fuzz_seeds). Besides libFuzzer's own mutations, one in four repeats a
 // short stretch of the input from some place in it to the size of a full
 // DOS environment: a cost a byte shows at its full size only in a block
 // made of it, which byte-at-a-time mutations reach too slowly. One in
