@@ -1,8 +1,9 @@
 // ORVIK.COM's memory as its start-up lays it out, for the tests that run
 // it in-process: the least memory it runs in with a given environment
 // block, handed over DOS's way or DOSBox's, and the guards the emulator
-// keeps on its code and past its output buffer. What is worked out here is read from the linker's map and from the sizes the
-// program's own sources state (machine.asm, output.cpp).
+// keeps on its code and past its output buffer. What is worked out here
+// is read from the linker's map and from the sizes the program's own
+// sources state (machine.asm, output.cpp).
 #pragma once
 
 #include "com_map.h"

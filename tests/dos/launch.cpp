@@ -35,8 +35,8 @@
 // the launcher's block lay right above it ('=', else '!'), then the words
 // of the launcher's block, its memory control block's included, that
 // differ from the pattern after the child's run: their count, and the
-// offset in the child's segment of each of the first eight (hex).
-// Everything in one line, separated by blanks. In modes 'T' and 'C' NAME.TK gets the
+// offset in the child's segment of each of the first eight (hex), all in
+// one line, separated by blanks. In modes 'T' and 'C' NAME.TK gets the
 // BIOS clock ticks (18.2 a second of the emulated machine's own time) that
 // the runs took, so a figure does not depend on how busy the host is.
 #include "machine.h"
@@ -347,13 +347,19 @@ bool dos_with_es(Registers& r, uint16_t segment)
 uint16_t far_word(uint16_t segment, uint16_t offset)
 {
     uint16_t w;
-    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(w) : "r"(segment), "r"(uint32_t(offset)) : "memory");
+    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(w)
+                 : "r"(segment), "r"(uint32_t(offset))
+                 : "memory");
     return w;
 }
 
 void set_far_word(uint16_t segment, uint16_t offset, uint16_t w)
 {
-    asm volatile("movw %0, %%fs\n\tmovw %1, %%fs:(%2)" : : "r"(segment), "r"(w), "r"(uint32_t(offset)) : "memory");
+    asm volatile("movw %0, %%fs\n\tmovw %1, %%fs:(%2)"
+                 :
+                 : "r"(segment), "r"(w), "r"(uint32_t(offset))
+                 : "memory");
 }
 
 // Mode 'M': the block the launcher keeps right above the child's, its
@@ -425,8 +431,9 @@ void report_guard()
     uint16_t changed = 0;
     char offsets[8 * 5];
     for (uint32_t word = 0; word < words; ++word) {
+        const uint16_t offset = uint16_t(2 * (word - 8));
         const bool differs = word < 8 ? far_word(uint16_t(guard_segment - 1), uint16_t(2 * word)) != guard_mcb[word]
-                                      : far_word(guard_segment, uint16_t(2 * (word - 8))) != pattern(uint16_t(2 * (word - 8)));
+                                      : far_word(guard_segment, offset) != pattern(offset);
         if (differs && changed < 8)
             hex4(offsets + 5 * changed, uint16_t(base + 2 * word));
         changed = uint16_t(changed + differs);

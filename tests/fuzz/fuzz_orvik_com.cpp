@@ -28,13 +28,14 @@
 //     run's total barely moves.
 // Its first corpus is the benchmark's shapes, at FFFEh and at the lowest
 // SP, and the full report followed by each of the dearest fillers, also
-// in DOSBox's smallest block and one paragraph less (fuzz_seeds). Besides libFuzzer's own mutations, one in four repeats a
-// short stretch of the input from some place in it to the size of a full
-// DOS environment: a cost a byte shows at its full size only in a block
-// made of it, which byte-at-a-time mutations reach too slowly. One in
-// eight writes one byte from some place to the end of its entry, and one
-// in eight chooses the memory anew: so a run of one kind of byte, after
-// whatever stood before it, meets the output buffer's edge at any offset.
+// in DOSBox's smallest block and one paragraph less (fuzz_seeds). Besides
+// libFuzzer's own mutations, one in four repeats a short stretch of the
+// input from some place in it to the size of a full DOS environment: a
+// cost a byte shows at its full size only in a block made of it, which
+// byte-at-a-time mutations reach too slowly. One in eight writes one byte
+// from some place to the end of its entry, and one in eight chooses the
+// memory anew: so a run of one kind of byte, after whatever stood before
+// it, meets the output buffer's edge at any offset.
 //
 // The builds are ORVIK_COM_FILES, "NAME.COM:8086" or "NAME.COM:386" joined
 // by commas, or, where it is set, the environment variable of that name;
