@@ -64,6 +64,14 @@ inline unsigned lowest_paragraphs(const ComMap& map, size_t block_size, bool dos
     return (lowest_sp(map, block_size) + (dosbox ? 0 : 2) + 15) / 16;
 }
 
+// The smallest block that holds the program and its data, with a
+// paragraph above them for the message's interrupt frame: there the
+// start-up can only say there is not enough memory.
+inline unsigned smallest_paragraphs(const ComMap& map)
+{
+    return (map.data_end + 15) / 16 + 1;
+}
+
 // setup with its memory a block of paragraphs from the PSP, handed over
 // DOS's way or DOSBox's.
 inline DosSetup with_block(DosSetup setup, unsigned paragraphs, bool dosbox)

@@ -299,14 +299,13 @@ TEST(ShortMemory, KeepsToTheBlockDosGave)
         const unsigned least = lowest_paragraphs(map, block, dosbox);
         std::printf("the smallest block for a %zu-byte environment, %s: %Xh paragraphs\n", block,
                     dosbox ? "DOSBox's way" : "DOS's way", least);
-        const DosSetup setup = setup_for(env);
-        const DosRun run = run_guarded(with_block(setup, least, dosbox));
+        const DosSetup setup = with_block(setup_for(env), least, dosbox);
+        const DosRun run = run_guarded(setup);
         expect_run(run, report, "", 0);
-        EXPECT_GE(run.lowest_sp, memory_top(with_block(setup, least, dosbox)) - com_deepest_stack);
+        EXPECT_GE(run.lowest_sp, memory_top(setup) - com_deepest_stack);
         expect_run(run_guarded(with_block(setup, least - 1, dosbox)), "", no_memory, 1);
     }
-    const unsigned holds_the_program = (map.data_end + 15) / 16 + 1;
-    expect_run(run_guarded(with_block(setup_for(env), holds_the_program, true)), "", no_memory, 1);
+    expect_run(run_guarded(with_block(setup_for(env), smallest_paragraphs(map), true)), "", no_memory, 1);
 }
 
 // Wherever a value's letters end against the output buffer's edge, the

@@ -295,15 +295,14 @@ TEST_F(DosBox, KeepsToASmallBlock)
                      std::to_string(environment_block(c.env).size()) + "-byte environment");
         const std::string memory = slurp(drive_c / (block_stem(i) + ".MEM"));
         std::printf("%s: %s\n", block_stem(i).c_str(), memory.c_str());
+        std::istringstream line(memory);
         unsigned paragraphs = 0;
         char above = 0;
         int changed = -1;
-        ASSERT_EQ(std::sscanf(memory.c_str(), "%x %c %d", &paragraphs, &above, &changed), 3) << memory;
+        ASSERT_TRUE(line >> std::hex >> paragraphs >> above >> std::dec >> changed) << memory;
         EXPECT_EQ(above, '=') << "the launcher's block is not right above ORVIK's";
         EXPECT_LT(paragraphs, 0x1000u);
-        std::istringstream offsets(memory.substr(memory.find(' ', memory.find(' ') + 1) + 1));
-        offsets >> changed;
-        for (unsigned offset; offsets >> std::hex >> offset;)
+        for (unsigned offset; line >> std::hex >> offset;)
             EXPECT_GE(offset, 0xfffau) << "ORVIK wrote past its block";
         EXPECT_LE(changed, 3);
         if (paragraphs >= lowest_paragraphs(map, environment_block(c.env).size(), true))

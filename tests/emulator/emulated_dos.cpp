@@ -106,13 +106,18 @@ void push_interrupt_frame(Machine& m)
     uc_mem_write(uc, frame, words, sizeof words);
 }
 
-void trace_probe(Machine& m, int probe)
+void trace_probes(Machine& m, uint64_t address)
 {
-    TraceEvent event;
-    event.probe = probe;
-    event.si = reg16(m.uc, UC_X86_REG_SI);
-    event.cx = reg16(m.uc, UC_X86_REG_CX);
-    m.run->trace.push_back(event);
+    const std::vector<unsigned>& probes = m.setup->probes;
+    for (size_t probe = 0; probe < probes.size(); ++probe) {
+        if (address != m.program_base + probes[probe])
+            continue;
+        TraceEvent event;
+        event.probe = int(probe);
+        event.si = reg16(m.uc, UC_X86_REG_SI);
+        event.cx = reg16(m.uc, UC_X86_REG_CX);
+        m.run->trace.push_back(event);
+    }
 }
 
 unsigned block_paragraphs(const DosSetup& setup)

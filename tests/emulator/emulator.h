@@ -102,9 +102,9 @@ void check_access(Machine& m, bool write, uint64_t address, unsigned size);
 // What the CPU pushes for an INT, FLAGS, CS and IP below SP, written there
 // as the program's own write would be, and seen by the lowest SP.
 void push_interrupt_frame(Machine& m);
-// A probe of the setup's reached: its index, SI and CX go to the run's
-// trace.
-void trace_probe(Machine& m, int probe);
+// An instruction at address about to run: for each of the setup's probes
+// there, its index, SI and CX go to the run's trace.
+void trace_probes(Machine& m, uint64_t address);
 bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* data);
 void on_interrupt(uc_engine* uc, uint32_t number, void* data);
 

@@ -68,9 +68,7 @@ void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* data)
     m.now.address = address;
     if (!runs_in_code(m, address, size))
         return;
-    for (size_t probe = 0; probe < m.setup->probes.size(); ++probe)
-        if (address == m.program_base + m.setup->probes[probe])
-            trace_probe(m, int(probe));
+    trace_probes(m, address);
     m.now.size = size < sizeof m.now.bytes ? size : sizeof m.now.bytes;
     uc_mem_read(uc, address, m.now.bytes, m.now.size);
     m.now.cl = reg16(uc, UC_X86_REG_CX) & 0xff;

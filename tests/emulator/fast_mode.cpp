@@ -100,14 +100,10 @@ struct FastEngine {
     }
 };
 
-// A probe reached: which one, from where it is.
+// A probe reached.
 void on_probe(uc_engine*, uint64_t address, uint32_t, void* data)
 {
-    Machine& m = *static_cast<Machine*>(data);
-    const std::vector<unsigned>& probes = m.setup->probes;
-    for (size_t probe = 0; probe < probes.size(); ++probe)
-        if (address == m.program_base + probes[probe])
-            trace_probe(m, int(probe));
+    trace_probes(*static_cast<Machine*>(data), address);
 }
 
 // An engine for each program, kind of CPU and set of probes: a probe's hook

@@ -206,10 +206,8 @@ DosSetup with_memory(DosSetup setup, uint8_t choice, const ComMap& map)
         return setup;
     }
     const unsigned least = lowest_paragraphs(map, block, true);
-    if (scale == 0) {
-        const unsigned holds_the_program = (map.data_end + 15) / 16 + 1;
-        return with_block(setup, least - 1 - (least - 1 - holds_the_program) * step / 31, true);
-    }
+    if (scale == 0)
+        return with_block(setup, least - 1 - (least - 1 - smallest_paragraphs(map)) * step / 31, true);
     return with_block(setup, std::min(least + (step << (4 * (scale - 1))), 0x1000u), true);
 }
 
@@ -321,12 +319,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail(build, "the run faulted", run.fault, "");
         // A block too small: the message alone.
         const bool refused = !dos1 && !enough;
-        if (run.out != (refused ? "" : out))
-            fail(build, "standard output", run.out, refused ? "" : out);
-        if (run.err != (refused ? no_memory : err))
-            fail(build, "standard error", run.err, refused ? no_memory : err);
-        if (run.status != (refused ? 1 : status))
-            fail(build, "exit code", std::to_string(run.status), std::to_string(refused ? 1 : status));
+        const std::string wanted_out = refused ? "" : out;
+        const std::string wanted_err = refused ? no_memory : err;
+        const int wanted_status = refused ? 1 : status;
+        if (run.out != wanted_out)
+            fail(build, "standard output", run.out, wanted_out);
+        if (run.err != wanted_err)
+            fail(build, "standard error", run.err, wanted_err);
+        if (run.status != wanted_status)
+            fail(build, "exit code", std::to_string(run.status), std::to_string(wanted_status));
         const std::string model =
             written_whole && !refused ? cost_model_fault(run, output_buffer_size(setup, build.map)) : "";
         if (!model.empty())
