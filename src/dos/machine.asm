@@ -86,8 +86,11 @@ ENVIRONMENT_SEGMENT equ 2ch     ; in the PSP
 ; Below SP, above the copy: a run takes less than 200 bytes of stack, and
 ; DOS and the BIOS take some more at an interrupt.
 STACK_RESERVE equ 300h
-; What free memory the output buffer needs at the least.
-LEAST_FREE equ 100h
+; What free memory the output buffer needs at the least: as much as it
+; ever takes, so that the output is written in as few writes with the
+; least memory as with all of it. Under DOSBox a write costs about as much
+; as 1,900 instructions once it holds 1 KiB, whatever its size past that.
+LEAST_FREE equ 4000h
 
 ; ------------------------------------------------------------------------
 ; Start-up
@@ -103,12 +106,14 @@ _start:
 %endif
         cpu     8086            ; what runs before the CPU check
         cld
-        ; The stack goes to the top of the block before anything is pushed,
-        ; the DOS version call's frame included. DOS sets SP there when it
-        ; has less than 64 KiB to give; DOSBox leaves SP at FFFEh whatever
-        ; the block, which would put the stack, the copy and the buffer in
-        ; the memory of whatever lies above. So the block's end is read from
-        ; the PSP, and SP lowered to it when it is lower.
+        ; The top of memory is found before anything is pushed, the DOS
+        ; version call's frame included: SP, or the block's end where that
+        ; is lower. DOS sets SP at the block's top when it has less than 64
+        ; KiB to give; DOSBox leaves SP at FFFEh whatever the block, which
+        ; would put the stack, the copy and the buffer in the memory of
+        ; whatever lies above. So the block's end is read from the PSP, and
+        ; SP lowered to it when it is lower; a block of 64 KiB or more
+        ; leaves SP where DOS put it.
         mov     ax, [BLOCK_END]
         mov     bx, cs
         sub     ax, bx          ; the block's paragraphs

@@ -35,7 +35,7 @@ unsigned dos_device_info(int handle);
 const char* dos_environment();
 
 // The free memory between the copy of the environment and the stack: at
-// least 256 bytes, from dos_free_start() up to dos_free_end().
+// least 16 KiB, from dos_free_start() up to dos_free_end().
 char* dos_free_start();
 char* dos_free_end();
 

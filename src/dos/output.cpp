@@ -39,12 +39,13 @@ const unsigned raw_bit = 0x20;
 // What is written gathers in a buffer, and goes out in one write when the
 // buffer is half full or more and there is more to put, or the report
 // ends. The buffer is the free memory above the copy of the environment,
-// up to most_buffered bytes: a typical report goes out in one write, a
-// 32,000-byte value in four to eight, where a write of 300 bytes costs
-// DOSBox as much as some 900 instructions; and a write's count stays below
-// 8000h, which dos_write's result could not tell from an error. After a
-// failure nothing more is written, so a file on a full disk keeps an
-// unbroken start of the report.
+// up to most_buffered bytes, which the start-up makes sure of: a typical
+// report goes out in one write, a 32,000-byte value in four to eight,
+// where DOSBox spends on a write about 3.6 instructions' time a byte up to
+// some 1,900 at 1 KiB and over; and a write's count stays below 8000h,
+// which dos_write's result could not tell from an error. After a failure
+// nothing more is written, so a file on a full disk keeps an unbroken
+// start of the report.
 const unsigned most_buffered = 16384;
 char* out_buffer;   // found with the first text
 unsigned out_least_pairs;   // a quarter of the buffer's bytes; copy_text gets more pairs
@@ -83,7 +84,7 @@ void flush_output()
 }
 
 // The buffer: the free memory the start-up left above the copy of the
-// environment, at least 256 bytes, found with the first text.
+// environment, found with the first text. Any size from 256 bytes serves.
 void find_buffer()
 {
     out_buffer = dos_free_start();

@@ -18,10 +18,10 @@ struct Shape {
     double goal_ms_8088 = 0;  // and the goal, where there are any
     bool console = false;     // to a console in cooked mode rather than a file
     double goal_seconds = 0;  // and the goal under DOSBox, where there is one
-    // Run at the lowest SP the program accepts for the block, where its
-    // output buffer is 256 bytes: counted in-process alone, since the
-    // timed runs under DOSBox start with all the memory DOS gives.
-    bool lowest_stack = false;
+    // Measured with the least memory that gives the report as well as with
+    // all of it: a 32,000-byte shape whose report is half as long as its
+    // block or more, where what the buffer holds decides the writes.
+    bool least_memory_too = false;
 };
 
 // Every 32,000-byte shape: the most a run may take under DOSBox, and the goal.
@@ -58,11 +58,29 @@ inline std::vector<Shape> bench_shapes()
             if (ch != '\x1a')
                 shown += ch;
         all.push_back({name + "ToConsole", c.env, shown, shape_most_seconds, 0, 0, true, shape_goal_seconds});
-        // The dearest bytes a byte at the smallest buffer: each a write
-        // out every 128 of them.
-        if (name == "ShapePathOfControlBytesAndCtrlZ")
-            all.push_back({name + "AtTheLowestStack", c.env, c.out, shape_most_seconds, 0, 0, false,
-                           shape_goal_seconds, true});
     }
+    // Values of one kind of byte, which the output takes at its own cost:
+    // a control byte, after the full table or alone, and the '%' a
+    // format's text stops at.
+    const std::string controls(long_path, '\x01');
+    std::vector<std::string> table = all_32_short;
+    table.pop_back();
+    const std::string after_table(shape_size - environment_block(table).size() - sizeof "PATH=", '\x01');
+    table.push_back("PATH=" + after_table);
+    const std::string percents(shape_size - sizeof "USER1=" - 1, '%');
+    const Shape values[] = {
+        {"ShapePathOfControlBytes", {"PATH=" + controls}, SEARCH_PATH_ALONE + controls + "\n", 0},
+        {"ShapeFullTableThenPathOfControlBytes", table,
+         BANNER ALL_32_SHORT "\nSearch path:   A:, then\n               " + after_table + "\n\n", 0},
+        {"ShapeUser1OfPercent", {"USER1=" + percents},
+         BANNER "\tUser  1 = " + percents + "\nNo file search path.\n", 0},
+    };
+    for (const Shape& value : values) {
+        all.push_back(value);
+        all.back().most_seconds = shape_most_seconds;
+        all.back().goal_seconds = shape_goal_seconds;
+    }
+    for (Shape& shape : all)
+        shape.least_memory_too = shape.most_seconds == shape_most_seconds && shape.out.size() >= shape_size / 2;
     return all;
 }

@@ -10,12 +10,13 @@
 #include "emulated_dos.h"
 
 #include <string>
+#include <utility>
 
-// Below the top of memory, above the copy of the environment: at least 256
-// bytes of free memory for the output and a reserve of 768 for the stack;
+// Below the top of memory, above the copy of the environment: at least 16
+// KiB of free memory for the output and a reserve of 768 for the stack;
 // the output's buffer is that free memory, up to 16 KiB. A run takes less
 // than 200 bytes of stack, and may take up to 512 before it is a fault.
-constexpr unsigned com_least_free = 256;
+constexpr unsigned com_least_free = 16384;
 constexpr unsigned com_stack_reserve = 768;
 constexpr unsigned com_most_buffered = 16384;
 constexpr unsigned com_deepest_stack = 512;
@@ -34,6 +35,19 @@ inline ComMap com_map_of(const std::string& com)
     const std::string map = com.substr(0, com.rfind('.')) + ".map";
     return {code_end_in_map(map.c_str()), data_end_in_map(map.c_str()),
             symbol_in_map(map.c_str(), "copy_text_end")};
+}
+
+// What the map did not give, as a sentence; empty when it gave all. A test
+// that goes on without any of them would check nothing where it looks.
+inline std::string missing_from(const ComMap& map)
+{
+    std::string missing;
+    for (const auto& [offset, name] : {std::pair<unsigned, const char*>{map.code_end, "the code's end"},
+                                       {map.data_end, "the data's end"},
+                                       {map.copy_text_end, "copy_text_end"}})
+        if (offset == 0)
+            missing += std::string(missing.empty() ? "no " : ", no ") + name;
+    return missing.empty() ? "" : missing + " in the map";
 }
 
 // The top of the program's memory, where its stack starts: SP, or the end
@@ -70,6 +84,16 @@ inline unsigned lowest_paragraphs(const ComMap& map, size_t block_size, bool dos
 inline unsigned smallest_paragraphs(const ComMap& map)
 {
     return (map.data_end + 15) / 16 + 1;
+}
+
+// setup with SP as given and a block DOS's way, one that ends at the first
+// paragraph at or above SP + 2: the lowest SP exactly, say, which no block
+// of whole paragraphs gives.
+inline DosSetup with_sp(DosSetup setup, unsigned sp)
+{
+    setup.sp = sp;
+    setup.block_paragraphs = 0;
+    return setup;
 }
 
 // setup with its memory a block of paragraphs from the PSP, handed over

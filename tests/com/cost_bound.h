@@ -1,38 +1,60 @@
 // The bound every run of ORVIK.COM keeps, whatever DOS hands it (the
 // block, the memory, where standard output goes, the DOS version, the
-// room on the disk): steps (instructions, each repetition of a string
-// instruction counted) at most A for each byte of the environment block
-// plus B. The fuzz target holds every run to it, and in_process_test the
-// runs it sweeps across the output buffer's edge.
+// room on the disk): its cost, the steps it runs (instructions, each
+// repetition of a string instruction counted) and DOS's work for each of
+// its writes, at most A for each byte of the environment block plus B.
+// The fuzz target holds every run to it, and in_process_test the runs it
+// sweeps across the output buffer's edge.
 //
-// Each term is measured apart, so that any block is covered by the sum
-// (bench/README.md has the figures):
-//   - A, 12.25 steps: at least what a byte costs in each part, the dearest
-//     12.15: a byte the output looks at (a line end, a control byte, a
-//     Ctrl-Z, copied or left out) in a value, at the lowest SP, where the
-//     buffer holds 256 bytes and is written out every 128 bytes of text;
-//     the start-up's measure and copy and the pass's scan included. The
-//     pass's dearest entries (USER10= again and again, PATH=, USER1 with no
-//     '=') take 11.9;
-//   - B, 40,000 steps: at least the dearest fixed cost, the report of all
-//     34 names with empty values (each padded with 20 blanks) at the
-//     lowest SP, 38,200 steps beyond A for its 265 bytes.
-// The dearest blocks known have both: that report before a PATH of LFs, or
-// of control bytes and Ctrl-Zs, at the lowest SP, 32,000 bytes in all:
-// 426,100 steps, 13.3 a byte.
-// It keeps a run within 0.15 s under DOSBox at 3,000 cycles/ms, about a
-// slow 386: DOSBox runs ORVIK.COM at 2.88 million steps a second and more
-// (the slowest rate of the shapes dos_bench times that run 0.1 s or
-// longer: floods of short entries; long values run at 3.3 million and
-// more), and a 32,000-byte block at the bound takes 12.25 x 32,000 +
-// 40,000 = 432,000 steps, 0.150 s.
+// DOS's work for a write is the time DOSBox at 3,000 cycles/ms spends on
+// it, stated in steps, one for each of its cycles (a step takes a little
+// longer under DOSBox than a cycle, so this counts a write's time as more
+// steps than it is). dos_bench measures it with LAUNCH.COM timing 16,384
+// writes of one size: about 10 cycles for 1 byte, 3.6 a byte more up to a
+// few hundred bytes, and about 1,900 from 1 KiB up, whatever the size past
+// that. The term takes 16 steps and 3.7 a byte, up to 1,950.
+//
+// A and B are each measured apart, so that any block is covered by the
+// sum (bench/README.md has the figures):
+//   - A: at least what a byte costs in each part, the dearest a byte the
+//     output looks at (a line end, a control byte, a Ctrl-Z copied or left
+//     out) in a value, with the start-up's measure and copy, the pass's
+//     scan and its share of the writes included;
+//   - B: at least the dearest fixed cost, the report of all 34 names with
+//     empty values (each padded with 20 blanks), beyond A for its 265
+//     bytes, on a disk that fills up as it is written, which halves the
+//     failed write down to a byte.
+// It keeps a run within the time bench/README.md gives under DOSBox at
+// 3,000 cycles/ms.
 #pragma once
 
+#include "emulated_dos.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint64_t bound_quarter_steps_a_byte = 49;   // A, in quarters of a step
-constexpr uint64_t bound_fixed_steps = 40000;         // B
+constexpr uint64_t write_base_steps = 16;
+constexpr uint64_t write_tenths_of_steps_a_byte = 37;
+constexpr uint64_t write_most_steps = 1950;
+
+constexpr uint64_t bound_quarter_steps_a_byte = 48;   // A, in quarters of a step
+constexpr uint64_t bound_fixed_steps = 50000;         // B
+
+// DOS's work for a write of bytes, in steps.
+inline uint64_t write_steps(unsigned bytes)
+{
+    return std::min(write_base_steps + write_tenths_of_steps_a_byte * bytes / 10, write_most_steps);
+}
+
+// A run's cost: its steps, and DOS's work for each of its writes.
+inline uint64_t run_cost(const DosRun& run)
+{
+    uint64_t cost = run.steps;
+    for (unsigned bytes : run.writes)
+        cost += write_steps(bytes);
+    return cost;
+}
 
 inline uint64_t step_bound(size_t block_size)
 {

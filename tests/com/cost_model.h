@@ -18,15 +18,18 @@
 #include <string>
 
 // Why the trace of run breaks the model, for a buffer of buffer_size
-// bytes; empty where it holds. For a run whose writes all succeed in
+// bytes, or why it cannot tell; empty where it holds. For a run whose writes all succeed in
 // full: a failed or short write leaves the rest of the buffer to later
 // writes.
 inline std::string cost_model_fault(const DosRun& run, unsigned buffer_size)
 {
     size_t writes = 0;
+    size_t ends = 0;            // calls of copy_text that reached its end
     unsigned previous = 0;      // the bytes the last write took
     unsigned out_of_room = 0;   // calls out of room since it
     for (const TraceEvent& event : run.trace) {
+        if (event.probe != TraceEvent::write)
+            ++ends;
         if (event.probe == TraceEvent::write) {
             if (writes != 0 && previous + 1 < buffer_size / 2)
                 return "write " + std::to_string(writes) + " took " + std::to_string(previous) +
@@ -39,5 +42,10 @@ inline std::string cost_model_fault(const DosRun& run, unsigned buffer_size)
                    " with none between them";
         }
     }
+    // Every report is put through copy_text: a run that wrote without one
+    // call ending where the probe is has its probe elsewhere, and the
+    // model would hold of nothing.
+    if (writes != 0 && ends == 0)
+        return "no call of copy_text reached its end: the probe is not where copy_text ends";
     return "";
 }

@@ -180,18 +180,27 @@ TEST(NoEnvironment, GivesTheEmptyReport)
 
 // DOS enters with AL = FFh when the first argument names a drive that does
 // not exist (ORVIK Q:). A DOS 1 that leaves AL alone for the version call
-// must still be told from a later one.
+// must still be told from a later one, whatever the start-up's work on the
+// block left in AL: 6Dh in the block DOS gives at its prompt, F0h in one of
+// FFFh paragraphs DOSBox's way, 0 in one of 64 KiB.
 TEST(Dos1, LeavingALAsItWasStillSaysWhatItNeeds)
 {
-    DosSetup setup = setup_for(two_entries, {"Q:"});
-    setup.entry_al = 0xff;
-    expect_run(run_guarded(setup), two_entries_report, "", 0);
-    setup.dos_major = 1;
-    setup.dos_minor = 0;
-    setup.dos1_keeps_al = true;
-    const DosRun run = run_guarded(setup);
-    expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
-    EXPECT_EQ(run.calls, "\x30\x09");
+    struct Block {
+        unsigned paragraphs;
+        bool dosbox;
+    };
+    for (const Block& block : {Block{prompt_block_paragraphs, true}, Block{0xfff, true}, Block{0x1000, false}}) {
+        SCOPED_TRACE("a block of " + std::to_string(block.paragraphs) + " paragraphs");
+        DosSetup setup = with_block(setup_for(two_entries, {"Q:"}), block.paragraphs, block.dosbox);
+        setup.entry_al = 0xff;
+        expect_run(run_guarded(setup), two_entries_report, "", 0);
+        setup.dos_major = 1;
+        setup.dos_minor = 0;
+        setup.dos1_keeps_al = true;
+        const DosRun run = run_guarded(setup);
+        expect_run(run, "ORVIK needs DOS 2.0 or later.\r\n", "", -1);
+        EXPECT_EQ(run.calls, "\x30\x09");
+    }
 }
 
 // A redirector or resident program that answers a write with more bytes
@@ -218,7 +227,7 @@ TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
 }
 
 // With less than 64 KiB, DOS starts a .COM with SP at the top of what it
-// got, and the program must touch nothing above. ORVIK needs about 4 KiB
+// got, and the program must touch nothing above. ORVIK needs about 20 KiB
 // and room for its copy of the environment; without it, it says so and
 // writes nothing else.
 struct MemoryCase {
@@ -232,13 +241,13 @@ struct MemoryCase {
 
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string long_path = "PATH=" + std::string(2000, 'p');
+const std::string long_path = "PATH=" + std::string(8000, 'p');
 
 const MemoryCase memory_cases[] = {
-    {"FourKilobytesForAnEmptyEnvironment", 0x0ffe, {}, BANNER_CRLF "No user number mapping defined."
+    {"TwentyFourKilobytesForAnEmptyEnvironment", 0x5ffe, {}, BANNER_CRLF "No user number mapping defined."
      "\r\n\r\nNo file search path.\r\n", "", 0},
-    {"FourKilobytesAndABlockThatDoesNotFit", 0x0ffe, {long_path}, "", "ORVIK: not enough memory\r\n", 1},
-    {"EightKilobytesAndThatBlock", 0x1ffe, {long_path},
+    {"TwentyFourKilobytesAndABlockThatDoesNotFit", 0x5ffe, {long_path}, "", "ORVIK: not enough memory\r\n", 1},
+    {"ThirtyTwoKilobytesAndThatBlock", 0x7ffe, {long_path},
      BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + long_path.substr(5) + "\r\n",
      "", 0},
 };
@@ -248,16 +257,14 @@ class ShortMemory : public testing::TestWithParam<MemoryCase> {};
 TEST_P(ShortMemory, RunsOrSaysSo)
 {
     const MemoryCase& c = GetParam();
-    DosSetup setup = setup_for(c.env);
-    setup.sp = c.sp;
-    expect_run(run_guarded(setup), c.out, c.err, c.status);
+    expect_run(run_guarded(with_sp(setup_for(c.env), c.sp)), c.out, c.err, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // At the edge: below SP must fit the data, the copy of the block with a NUL
-// of its own, 256 bytes of free memory for the output and a reserve of 768
+// of its own, 16 KiB of free memory for the output and a reserve of 768
 // for the stack. The lowest SP that does gives the report, with the stack
 // kept to 512 bytes of its reserve; two bytes less gives the message and
 // nothing else. The block's size is chosen so that the copy's NUL moves that SP.
@@ -269,15 +276,12 @@ TEST(ShortMemory, AtTheLowestStack)
     const unsigned lowest = lowest_sp(map, environment_block(env).size());
     std::printf("lowest SP for a %zu-byte block: %04Xh\n", environment_block(env).size(), lowest);
 
-    DosSetup setup = setup_for(env);
-    setup.sp = lowest;
-    const DosRun run = run_guarded(setup);
+    const DosRun run = run_guarded(with_sp(setup_for(env), lowest));
     expect_run(run,
                BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is " + env[1].substr(5) + "\r\n",
                "", 0);
     EXPECT_GE(run.lowest_sp, lowest - com_deepest_stack);
-    setup.sp = lowest - 2;
-    expect_run(run_guarded(setup), "", "ORVIK: not enough memory\r\n", 1);
+    expect_run(run_guarded(with_sp(setup_for(env), lowest - 2)), "", "ORVIK: not enough memory\r\n", 1);
 }
 
 // The smallest block that gives the report, and one paragraph less, which
@@ -308,13 +312,32 @@ TEST(ShortMemory, KeepsToTheBlockDosGave)
     expect_run(run_guarded(with_block(setup_for(env), smallest_paragraphs(map), true)), "", no_memory, 1);
 }
 
+// Blocks about the start-up's edge at 64 KiB, and the larger ones DOS gives
+// at its prompt, each handed over DOS's way and DOSBox's: the same report,
+// and nothing touched past the block (the emulator faults any access
+// there). Where the block is 64 KiB or more SP stays at FFFEh; below, the
+// top of memory is the block's end.
+TEST(ShortMemory, EveryBlockAboutTheEdgeAndAboveGivesTheSameReport)
+{
+    const Shape typical = bench_shapes()[1];
+    for (unsigned paragraphs : {0xfffu, 0x1000u, 0x1001u, 0x2000u, 0x9000u, prompt_block_paragraphs})
+        for (bool dosbox : {false, true}) {
+            SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs, " + (dosbox ? "DOSBox's way" : "DOS's way"));
+            const DosSetup setup = with_block(setup_for(typical.env), paragraphs, dosbox);
+            const DosRun run = run_guarded(setup);
+            expect_run(run, crlf(typical.out), "", 0);
+            EXPECT_GE(run.lowest_sp, memory_top(setup) - com_deepest_stack);
+            EXPECT_LE(memory_top(setup), paragraphs >= 0x1000 ? 0xfffeu : paragraphs * 16);
+        }
+}
+
 // Wherever a value's letters end against the output buffer's edge, the
 // bytes after them cost what they cost anywhere: a Ctrl-Z a cooked console
 // is not sent, or an LF that becomes CR LF, to the end of the value. The
-// letters' end is swept across every offset from the buffer's first write,
-// at the lowest SP for the block (a buffer of 256 bytes) and at FFFEh (16
-// KiB, first written at about 8 KiB). Each run's report is exact, its
-// steps within the bound, and its trace within the output's cost model.
+// letters' end is swept across every offset about the buffer's first write
+// (16 KiB, first written at about 8 KiB), at the lowest SP for the block
+// and at FFFEh. Each run's report is exact, its cost within the bound, and
+// its trace within the output's cost model.
 // A letter and a tail byte differ in cost, so a run's steps move by that
 // much a letter: what is left once that line (fitted over the sweep) is
 // taken off is what the edge's place costs, and it may spread by
@@ -361,7 +384,7 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
         size_t value;        // the value's bytes, letters and tail
         size_t first, last;  // the letters' counts swept
     };
-    const Memory memories[] = {{true, 2000, 0, 300}, {false, 17000, 8050, 8250}};
+    const Memory memories[] = {{true, 17000, 8050, 8250}, {false, 17000, 8050, 8250}};
     for (const Sweep& sweep : sweeps)
         for (const Memory& memory : memories) {
             SCOPED_TRACE(std::string(sweep.name) + (memory.lowest ? " at the lowest SP" : " at FFFEh"));
@@ -373,13 +396,13 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
                 setup.fast = true;
                 setup.probes = {map.copy_text_end};
                 if (memory.lowest)
-                    setup.sp = lowest_sp(map, setup.environment.size());
+                    setup = with_sp(setup, lowest_sp(map, setup.environment.size()));
                 const DosRun run = run_guarded(setup);
                 const std::string expected = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " +
                                              std::string(letters, 'x') + repeat(sweep.shown, tail) + "\r\n";
                 ASSERT_EQ(run.fault, "") << letters << " letters";
                 ASSERT_EQ(run.out, expected) << letters << " letters";
-                ASSERT_LE(run.steps, step_bound(setup.environment.size())) << letters << " letters";
+                ASSERT_LE(run_cost(run), step_bound(setup.environment.size())) << letters << " letters";
                 ASSERT_EQ(cost_model_fault(run, output_buffer_size(setup, map)), "") << letters << " letters";
                 steps.push_back(double(run.steps));
             }
@@ -392,31 +415,36 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
 
 // The emulator's fast mode, which the fuzzer runs, counts what the exact
 // mode counts: the same steps, reads of the environment before and after
-// the first write, output and faults, on every shape the benchmark carries,
-// each run twice on the one engine the fast mode keeps.
+// the first write, writes, output and faults, on every shape the benchmark
+// carries, with all memory and where the benchmark measures it with the
+// least too, each run twice on the one engine the fast mode keeps.
 TEST(FastMode, CountsWhatTheExactModeCounts)
 {
-    for (const Shape& shape : bench_shapes()) {
-        SCOPED_TRACE(shape.name);
-        DosSetup setup = setup_for(shape.env);
-        setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
-        if (shape.lowest_stack)
-            setup.sp = lowest_sp(map, setup.environment.size());
-        setup = guarded(setup, map);
-        const DosRun exact = run_com(program, setup);
-        setup.fast = true;
-        for (int run = 0; run < 2; ++run) {
-            const DosRun fast = run_com(program, setup);
-            EXPECT_EQ(fast.steps, exact.steps);
-            EXPECT_EQ(fast.reads_before_write, exact.reads_before_write);
-            EXPECT_EQ(fast.reads_after_write, exact.reads_after_write);
-            EXPECT_EQ(fast.out, exact.out);
-            EXPECT_EQ(fast.err, exact.err);
-            EXPECT_EQ(fast.status, exact.status);
-            EXPECT_EQ(fast.fault, exact.fault);
-            EXPECT_FALSE(fast.blocks.empty());
+    for (const Shape& shape : bench_shapes())
+        for (bool least : {false, true}) {
+            if (least && !shape.least_memory_too)
+                continue;
+            SCOPED_TRACE(shape.name + (least ? " with the least memory" : ""));
+            DosSetup setup = setup_for(shape.env);
+            setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
+            if (least)
+                setup = with_block(setup, lowest_paragraphs(map, setup.environment.size(), true), true);
+            setup = guarded(setup, map);
+            const DosRun exact = run_com(program, setup);
+            setup.fast = true;
+            for (int run = 0; run < 2; ++run) {
+                const DosRun fast = run_com(program, setup);
+                EXPECT_EQ(fast.steps, exact.steps);
+                EXPECT_EQ(fast.reads_before_write, exact.reads_before_write);
+                EXPECT_EQ(fast.reads_after_write, exact.reads_after_write);
+                EXPECT_EQ(fast.writes, exact.writes);
+                EXPECT_EQ(fast.out, exact.out);
+                EXPECT_EQ(fast.err, exact.err);
+                EXPECT_EQ(fast.status, exact.status);
+                EXPECT_EQ(fast.fault, exact.fault);
+                EXPECT_FALSE(fast.blocks.empty());
+            }
         }
-    }
 }
 
 // And it finds what the exact mode finds, on code assembled by hand, each
@@ -452,7 +480,7 @@ TEST(FastMode, FaultsWhereTheExactModeDoes)
         SCOPED_TRACE(f.name);
         DosSetup setup;
         setup.environment = std::string(2, '\0');
-        setup.sp = 0x8000;
+        setup = with_sp(setup, 0x8000);
         setup.only_8086 = f.only_8086;
         setup.guard_from = 0x300;
         setup.guard_to = 0x400;
@@ -580,8 +608,8 @@ int main(int argc, char** argv)
     }
     only_8086 = std::string(argv[2]) == "8086";
     map = com_map_of(argv[1]);
-    if (map.code_end == 0 || map.data_end == 0) {
-        std::fprintf(stderr, "in_process_test: no end of the code or the data in %s's map\n", argv[1]);
+    if (!missing_from(map).empty()) {
+        std::fprintf(stderr, "in_process_test: %s: %s\n", argv[1], missing_from(map).c_str());
         return 2;
     }
     return RUN_ALL_TESTS();

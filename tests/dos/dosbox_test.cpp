@@ -60,11 +60,11 @@ const RuleCase rule_cases[] = {
      "\r\nSearch path is C:\\\r\n",
      "", "0", "\x30\x44\x40\x4c"},
     // Less than 64 KiB free: DOS starts a .COM with SP at the top of what it
-    // got. 4 KiB is enough for ORVIK with an empty environment; a block
+    // got. 24 KiB is enough for ORVIK with an empty environment; a block
     // larger than what is left is not copied: ORVIK says so and writes
     // nothing else.
-    {"R3", 'S', "1000", {}, BANNER_CRLF NOTHING_FOUND_CRLF, "", "0", nullptr},
-    {"R4", 'S', "1000", {"PATH=" + std::string(2000, 'p')}, "", "ORVIK: not enough memory\r\n",
+    {"R3", 'S', "6000", {}, BANNER_CRLF NOTHING_FOUND_CRLF, "", "0", nullptr},
+    {"R4", 'S', "6000", {"PATH=" + std::string(8000, 'p')}, "", "ORVIK: not enough memory\r\n",
      "1", nullptr},
     // Control bytes in values, to the console: an LF is a line end, a CR goes
     // out as it is, a Ctrl-Z is left out.
@@ -77,7 +77,8 @@ const RuleCase rule_cases[] = {
 // Run from a program that keeps most of memory: LAUNCH.COM leaves ORVIK a
 // block of the given paragraphs, SP left as DOSBox sets it (FFFEh whatever
 // the block), and keeps a block of its own right above it, filled with a
-// pattern. A typical environment, and blocks of 3,000 and 32,000 bytes.
+// pattern. A typical environment, and blocks of 3,000 and 32,000 bytes:
+// from blocks too small for any of them to one that gives all three.
 struct BlockCase {
     const char* paragraphs;
     std::vector<std::string> env;
@@ -279,11 +280,12 @@ TEST_F(DosBox, RulesDosBoxDoesNotFollow)
     }
 }
 
-// Each run ends, with the report, or where the block is smaller than the
-// least the linker's map and the program's sizes allow (com_memory.h),
-// with the memory message. The block above is as it was but for DOSBox's
-// own start frame, at FFFAh to FFFFh of ORVIK's segment, which DOSBox
-// writes there whatever the program.
+// Each run gets the block asked for and ends, with the report, or where
+// the block is smaller than the least the linker's map and the program's
+// sizes allow (com_memory.h), with the memory message. The block above is
+// as it was but for the two words DOSBox itself writes there when it loads
+// a .COM, whatever the program: AX at FFFCh of ORVIK's segment and the 0
+// word at FFFEh.
 TEST_F(DosBox, KeepsToASmallBlock)
 {
     const ComMap map = com_map_of(orvik_com.string());
@@ -301,10 +303,10 @@ TEST_F(DosBox, KeepsToASmallBlock)
         int changed = -1;
         ASSERT_TRUE(line >> std::hex >> paragraphs >> above >> std::dec >> changed) << memory;
         EXPECT_EQ(above, '=') << "the launcher's block is not right above ORVIK's";
-        EXPECT_LT(paragraphs, 0x1000u);
+        EXPECT_EQ(paragraphs, std::stoul(c.paragraphs, nullptr, 16));
         for (unsigned offset; line >> std::hex >> offset;)
-            EXPECT_GE(offset, 0xfffau) << "ORVIK wrote past its block";
-        EXPECT_LE(changed, 3);
+            EXPECT_TRUE(offset == 0xfffc || offset == 0xfffe) << "ORVIK wrote past its block, at " << offset;
+        EXPECT_LE(changed, 2);
         if (paragraphs >= lowest_paragraphs(map, environment_block(c.env).size(), true))
             expect_launched(block_stem(i), c.report, "", "0");
         else

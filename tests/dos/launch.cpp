@@ -19,12 +19,16 @@
 //     and one that ORVIK sent would still show in the report it wrote;
 //     'M' a small memory block, as a program gets when it is run from one
 //     that keeps most of memory: the child's block is made that many
-//     paragraphs, SP left as DOS sets it, and the launcher keeps a block of
-//     its own right above it, filled with a pattern, to see what the child
-//     wrote past its own;
+//     paragraphs (to the paragraph under DOSBox, whose copy of the
+//     environment is sized by a rule of its own), SP left as DOS sets it,
+//     and the launcher keeps a block of its own right above it, filled with
+//     a pattern, to see what the child wrote past its own; 'L' the child
+//     run 20 times, timed as in 'T', in such a block; 'W' no child, but
+//     16,384 writes of the same size to standard output, timed: what DOS
+//     itself spends on a write;
 //   - four hex digits: the child's starting SP in mode 'S', the number of
 //     runs in modes 'T' and 'C' (0000 for 20), the child's block in
-//     paragraphs in mode 'M';
+//     paragraphs in modes 'M' and 'L', the bytes of each write in mode 'W';
 //   - the command tail, ended by a NUL;
 //   - the environment block itself (entries ended by a NUL, then one more),
 //     up to 32 KiB, the most a DOS environment holds. A larger one is not
@@ -36,9 +40,10 @@
 // of the launcher's block, its memory control block's included, that
 // differ from the pattern after the child's run: their count, and the
 // offset in the child's segment of each of the first eight (hex), all in
-// one line, separated by blanks. In modes 'T' and 'C' NAME.TK gets the
-// BIOS clock ticks (18.2 a second of the emulated machine's own time) that
-// the runs took, so a figure does not depend on how busy the host is.
+// one line, separated by blanks; in mode 'L' the same after the last run.
+// In modes 'T', 'C', 'L' and 'W' NAME.TK gets the BIOS clock ticks (18.2 a
+// second of the emulated machine's own time) that the runs or the writes
+// took, so a figure does not depend on how busy the host is.
 #include "machine.h"
 #include "runtime.h"
 #include "platform.h"
@@ -329,6 +334,14 @@ void write_string(const char* extension, const char* text)
     write_file(extension, text, length);
 }
 
+// NAME.TK: the BIOS ticks since start, in decimal.
+void write_ticks_since(uint16_t start)
+{
+    char ticks[8];
+    format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
+    write_string("TK", ticks);
+}
+
 // INT 21h with ES = segment (DS = ES again after it); true when DOS
 // reports an error.
 bool dos_with_es(Registers& r, uint16_t segment)
@@ -379,7 +392,9 @@ uint16_t pattern(uint16_t offset)
 // lowest block cut to what the copy and the child's block need, the rest
 // taken for the guard, and that lowest block freed again: it is the hole
 // the child is loaded into. environment_size: the block the child is
-// handed; DOS adds the word 1 and the program's path to its copy.
+// handed. DOSBox makes its copy the block and 83 bytes more, rounded up to
+// a paragraph (the word 1 and the program's path go in those 83), so the
+// child gets the block asked for, to the paragraph.
 void leave_child_a_block(uint16_t child_paragraphs, unsigned environment_size)
 {
     Registers largest{0x4800, 0xffff, 0, 0};
@@ -387,7 +402,7 @@ void leave_child_a_block(uint16_t child_paragraphs, unsigned environment_size)
     Registers hole{0x4800, largest.bx, 0, 0};
     if (dos(hole))
         fail("take the memory for");
-    const uint16_t copy = uint16_t((environment_size + 2 + sizeof "C:\\ORVIK.COM" + 15) / 16);
+    const uint16_t copy = uint16_t((environment_size + 83 + 15) / 16);
     Registers cut{0x4a00, uint16_t(copy + 1 + child_paragraphs), 0, 0};
     if (dos_with_es(cut, hole.ax))
         fail("cut the memory for");
@@ -478,8 +493,8 @@ int main()
     hook_mode = header[1];
     if (hook_mode == 'S')
         child_sp = from_hex(header + 2);
-    const bool timed = hook_mode == 'T' || hook_mode == 'C';
-    uint16_t runs = timed ? from_hex(header + 2) : 0;
+    const bool timed = hook_mode == 'T' || hook_mode == 'C' || hook_mode == 'L';
+    uint16_t runs = timed && hook_mode != 'L' ? from_hex(header + 2) : 0;
     if (runs == 0)
         runs = 20;
     // The tail a byte at a time, up to its NUL: DOS has room for 126.
@@ -515,12 +530,24 @@ int main()
                      0, 0, 0, 0};
     int code = -1;
     if (timed) {
+        if (hook_mode == 'L')
+            leave_child_a_block(from_hex(header + 2), environment_size);
         uint16_t start = bios_ticks();
         for (uint16_t run = 0; run < runs; ++run)
             code = run_child();
-        char ticks[8];
-        format_into(ticks, sizeof ticks, "%d", int(uint16_t(bios_ticks() - start)));
-        write_string("TK", ticks);
+        write_ticks_since(start);
+        if (hook_mode == 'L')
+            report_guard();
+    } else if (hook_mode == 'W') {
+        // From the environment's buffer, whatever it holds.
+        const uint16_t size = from_hex(header + 2);
+        uint16_t start = bios_ticks();
+        for (uint16_t n = 0; n < 0x4000; ++n) {
+            Registers write{0x4000, 1, size, near(environment)};
+            dos(write);
+        }
+        write_ticks_since(start);
+        code = 0;
     } else if (hook_mode == 'M') {
         leave_child_a_block(from_hex(header + 2), environment_size);
         code = run_child();

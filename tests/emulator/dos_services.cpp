@@ -25,6 +25,7 @@ void write(Machine& m)
     const unsigned count = reg16(uc, UC_X86_REG_CX);
     const uint64_t from = (uint64_t(reg16(uc, UC_X86_REG_DS)) << 4) + reg16(uc, UC_X86_REG_DX);
     m.wrote = true;
+    m.run->writes.push_back(count);
     if (count == 0) {
         m.fail("a write of no bytes, which would cut a file short");
         return;

@@ -191,10 +191,15 @@ std::string set_up_fault(const std::string& program, const DosSetup& setup)
 {
     const unsigned top = std::min(block_end(setup), setup.sp + 2);
     if (setup.environment.size() > largest_environment || setup.sp % 2 != 0 || setup.sp < 0x100 ||
-        0x100 + program.size() > top || setup.tail.size() > 126 || block_paragraphs(setup) > 0xffff ||
+        0x100 + program.size() > top || setup.tail.size() > 126 ||
+        program_segment_for(program) + block_paragraphs(setup) > 0xffff ||
         (setup.code_end != 0 && (setup.code_end <= 0x100 || setup.code_end > 0x100 + program.size())) ||
         setup.guard_from > setup.guard_to || setup.guard_to > top)
         return "a machine DOS could not set up";
+    const unsigned code_end = setup.code_end != 0 ? setup.code_end : 0x100 + unsigned(program.size());
+    for (unsigned probe : setup.probes)
+        if (probe < 0x100 || probe >= code_end)
+            return "a probe at " + hex(probe) + ", outside the program's code, which would never be reached";
     if (setup.fast && (setup.cpu != Cpu::I386 || setup.profile))
         return "the fast mode runs a 386 alone and counts no clocks";
     return "";

@@ -47,6 +47,11 @@ enum class Cpu {
     I286,    // in real mode: bits 12-14 read back as 0 (and 15 too)
 };
 
+// The block DOS hands a program started at its prompt: all free memory,
+// 9E6Dh paragraphs under DOSBox (the real kernels give about as much),
+// with SP at FFFEh.
+constexpr unsigned prompt_block_paragraphs = 0x9e6d;
+
 struct DosSetup {
     std::string environment;   // the block, its closing NULs included
     std::string tail;          // the command tail, without its count and CR
@@ -73,13 +78,14 @@ struct DosSetup {
     // the block they gave.
     unsigned sp = 0xfffe;
     // The block DOS gave the program, in paragraphs from its PSP: the PSP's
-    // word at 2 is that much past the PSP's segment. 0 for DOS's way, a
-    // block that ends at the first paragraph at or above SP + 2. DOSBox's
-    // way is SP = FFFEh whatever the block, so a block of less than 1000h
-    // paragraphs then ends below SP. The program owns its segment up to the
-    // block's end or 64 KiB, whichever comes first: every access past that
-    // is a fault, the word DOS put at SP included.
-    unsigned block_paragraphs = 0;
+    // word at 2 is that much past the PSP's segment. By default what DOS
+    // gives at its prompt, well over 64 KiB. 0 for DOS's way with the SP
+    // set here: a block that ends at the first paragraph at or above SP +
+    // 2. DOSBox's way is SP = FFFEh whatever the block, so a block of less
+    // than 1000h paragraphs then ends below SP. The program owns its
+    // segment up to the block's end or 64 KiB, whichever comes first: every
+    // access past that is a fault, the word DOS put at SP included.
+    unsigned block_paragraphs = prompt_block_paragraphs;
     bool only_8086 = false;    // fail at an instruction an 8086 lacks, count 8088 clocks
     bool profile = false;      // with only_8086: the clocks by address, in clocks_at
     uint64_t step_limit = 20000000;
@@ -95,7 +101,8 @@ struct DosSetup {
     unsigned guard_to = 0;
     // Offsets in the program's code to watch: each time an instruction at
     // one of them is about to run, the run's trace records it, with SI and
-    // CX.
+    // CX. A probe outside the code could never be reached: the run fails
+    // at once.
     std::vector<unsigned> probes;
 };
 
@@ -127,6 +134,7 @@ struct DosRun {
     std::string err;             // what reached handle 2
     int status = -1;             // the exit code, or -1 when ended by INT 20h
     std::string calls;           // the INT 21h functions called, AH for each
+    std::vector<unsigned> writes;   // the bytes asked of DOS in each write (function 40h), any handle
     std::string fault;           // why the run failed; empty for a clean end
     uint64_t instructions = 0;   // exact mode: a REP string instruction counts once
     uint64_t steps = 0;          // the same, each repetition of one counted

@@ -3,9 +3,10 @@
 // where standard output goes, the room left on the disk, and the memory it
 // gets, DOS's way (SP at the top of the block, from the lowest the program
 // runs at with that environment up to FFFEh) or DOSBox's (SP at FFFEh, a
-// block from the smallest that holds the program up to 64 KiB; where it is
-// too small, the program must say so and do nothing else). Every build
-// runs in-process, in the emulator's fast mode
+// block from the smallest that holds the program up to what DOS gives at
+// its prompt, the blocks about 64 KiB among them; where it is too small,
+// the program must say so and do nothing else). Every build runs
+// in-process, in the emulator's fast mode
 // (emulated_dos.h), with the guards on its code and past its output buffer
 // (com_memory.h), and is held against the reference, the Linux orvik's
 // report of the same entries with each LF as CR LF, and DOS's rules for
@@ -14,13 +15,14 @@
 // one that writes nothing of it. A run fails too when it faults (an
 // instruction an 8086 lacks in the 8086 build, a stray read or write, an
 // unknown call), when it reads the block more than twice a byte (plus 64)
-// or after its first write, when it takes more steps than the bound of
-// cost_bound.h, or, where every write is taken whole, when its trace
-// breaks the output's cost model (cost_model.h).
+// or after its first write, when its cost (its steps and DOS's work for
+// its writes) passes the bound of cost_bound.h, or, where every write is
+// taken whole, when its trace breaks the output's cost model
+// (cost_model.h).
 //
 // Cost is fed back to libFuzzer as coverage, two ways, so that the fuzzer
 // climbs toward the dearest blocks:
-//   - as SlowFuzz does: each run marks the level of its steps a byte of the
+//   - as SlowFuzz does: each run marks the level of its cost a byte of the
 //     block, and an input that reaches a level not seen before is kept;
 //   - as PerfFuzz does: for each translated block of the program, the
 //     level of the times it ran for each byte of the block, so that an
@@ -94,7 +96,7 @@ struct Build {
     std::string program;
     bool only_8086;
     ComMap map;
-    uint64_t empty_steps = 0;
+    uint64_t empty_cost = 0;
 };
 
 std::vector<Build> load_builds()
@@ -110,15 +112,19 @@ std::vector<Build> load_builds()
         const size_t colon = item.rfind(':');
         const std::string path = item.substr(0, colon);
         Build b{path, slurp(path), item.substr(colon + 1) == "8086", com_map_of(path)};
-        if (b.program.rfind("(no file", 0) == 0 || b.map.code_end == 0 || b.map.data_end == 0) {
-            std::fprintf(stderr, "fuzz_orvik_com: cannot read %s or its map\n", b.path.c_str());
+        if (b.program.rfind("(no file", 0) == 0) {
+            std::fprintf(stderr, "fuzz_orvik_com: cannot read %s\n", b.path.c_str());
+            std::abort();
+        }
+        if (!missing_from(b.map).empty()) {
+            std::fprintf(stderr, "fuzz_orvik_com: %s: %s\n", b.path.c_str(), missing_from(b.map).c_str());
             std::abort();
         }
         DosSetup empty;
         empty.environment = std::string(1, '\0');
         empty.only_8086 = b.only_8086;
         empty.fast = true;
-        b.empty_steps = run_com(b.program, guarded(empty, b.map)).steps;
+        b.empty_cost = run_cost(run_com(b.program, guarded(empty, b.map)));
         builds.push_back(b);
         at = comma + 1;
     }
@@ -184,31 +190,37 @@ constexpr size_t head = 4;
 
 const std::string no_memory = "ORVIK: not enough memory\r\n";
 
-// The memory a run gets, as choice says. FFh: 64 KiB, SP at FFFEh. Bit 7
-// clear: DOS's way, SP at the top of the block: the lowest SP the program
-// runs at with this environment block, and above it 0 to 62 bytes, 0 to
-// 992, 0 to 15,872 or 0 to 253,952, as bits 5 and 6 say, at most FFFEh.
-// Bit 7 set: DOSBox's way, SP at FFFEh whatever the block: with bits 5 and
-// 6 clear, a block from one paragraph less than the smallest that gives the
-// report down to the smallest that holds the program and its data; else
-// from the smallest that gives the report up, by 0 to 31 paragraphs, 0 to
-// 496 or 0 to 7,936, at most 64 KiB. So half the runs of DOS's way, and of
-// DOSBox's that give the report, have a buffer of 1,300 bytes or less.
+// The memory a run gets, as choice says, its low five bits a step and
+// bits 5 and 6 a scale. Bit 7 clear: DOS's way, SP at the top of the
+// block: the lowest SP the program runs at with this environment block,
+// and above it 0 to 62 bytes, 0 to 992, 0 to 15,872 or 0 to 253,952, as
+// the scale says, at most FFFEh. Bit 7 set: a block, DOSBox's way (SP at
+// FFFEh whatever the block), by the scale:
+//   0: from one paragraph less than the smallest that gives the report down
+//      to the smallest that holds the program and its data;
+//   1, 2: from the smallest that gives the report up, by 0 to 31
+//      paragraphs or 0 to 496;
+//   3: for steps 0 to 15, the blocks about 64 KiB, where the start-up
+//      stops trusting the block's end, FFCh to 1003h paragraphs, DOS's way
+//      at odd steps; for 16 to 31, from the smallest that gives the report
+//      up to what DOS gives at its prompt, 9E6Dh, at 31 (FFh).
+// Every run that gives the report has a buffer of 16 KiB: the start-up
+// asks for that much free memory.
 DosSetup with_memory(DosSetup setup, uint8_t choice, const ComMap& map)
 {
-    if (choice == 0xff)
-        return setup;
     const size_t block = setup.environment.size();
     const unsigned step = choice & 0x1f;
     const unsigned scale = (choice >> 5) & 3;
-    if ((choice & 0x80) == 0) {
-        setup.sp = std::min(lowest_sp(map, block) + 2 * (step << (4 * scale)), 0xfffeu);
-        return setup;
-    }
+    if ((choice & 0x80) == 0)
+        return with_sp(setup, std::min(lowest_sp(map, block) + 2 * (step << (4 * scale)), 0xfffeu));
     const unsigned least = lowest_paragraphs(map, block, true);
     if (scale == 0)
         return with_block(setup, least - 1 - (least - 1 - smallest_paragraphs(map)) * step / 31, true);
-    return with_block(setup, std::min(least + (step << (4 * (scale - 1))), 0x1000u), true);
+    if (scale < 3)
+        return with_block(setup, least + (step << (4 * (scale - 1))), true);
+    if (step < 16)
+        return with_block(setup, 0xffc + step / 2, step % 2 == 0);
+    return with_block(setup, least + (prompt_block_paragraphs - least) * (step - 15) / 16, true);
 }
 
 }  // namespace
@@ -337,9 +349,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
                  std::to_string(2 * block.size() + 64) + " + 0");
         const uint64_t bound = step_bound(block.size());
-        if (run.steps > bound)
-            fail(build, "steps", std::to_string(run.steps), std::to_string(bound));
-        const uint64_t beyond_empty = run.steps > build.empty_steps ? run.steps - build.empty_steps : 0;
+        if (run_cost(run) > bound)
+            fail(build, "steps", std::to_string(run_cost(run)), std::to_string(bound));
+        const uint64_t cost = run_cost(run);
+        const uint64_t beyond_empty = cost > build.empty_cost ? cost - build.empty_cost : 0;
         const size_t level = size_t(2 * beyond_empty / block.size());
         cost_counters[b][level < cost_levels ? level : cost_levels - 1] = 1;
         for (const BlockRuns& ran : run.blocks)

@@ -10,9 +10,9 @@
 //
 // Each file is an input as fuzz_orvik_com reads one: where standard output
 // goes (a file, or a console in cooked mode), a disk with room for all of
-// it, the memory (FFh for SP = FFFEh, 00h for the lowest SP, A0h and 80h
-// for DOSBox's way at the smallest block and one paragraph less), then the
-// entries between NULs.
+// it, the memory (FFh for the block DOS gives at its prompt, 00h for the
+// lowest SP, A0h and 80h for DOSBox's way at the smallest block and one
+// paragraph less), then the entries between NULs.
 #include "bench_shapes.h"
 
 #include <cstdio>
@@ -58,10 +58,6 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const Shape& shape : bench_shapes()) {
         const char to = shape.console ? cooked_console : file;
-        if (shape.lowest_stack) {
-            ok = write_seed(folder + "/" + shape.name, to, least_memory, shape.env) && ok;
-            continue;
-        }
         ok = write_seed(folder + "/" + shape.name, to, all_memory, shape.env) && ok;
         ok = write_seed(folder + "/" + shape.name + "AtTheLowestStack", to, least_memory, shape.env) && ok;
     }
