@@ -2,15 +2,16 @@
 # Shows that fuzz_orvik_com finds what its cost bound and the output's
 # cost model are there for. Each patch beside this script plants a step
 # that breaks one of them in ORVIK.COM; the first three are set off by a
-# byte that none of the fuzzer's seeds holds, or by memory the seeds at
-# FFFEh do not give, the last by bytes the seeds hold:
+# byte that none of the fuzzer's seeds holds, or by memory the seeds with
+# all memory do not give, the last by bytes the seeds hold:
 #   quadratic_pass.patch    an entry that begins with '~' has the block
 #                           read again from its start up to it;
 #   quadratic_output.patch  each ENQ (05h) in a printed value has the rest
 #                           of the value measured;
-#   small_buffer_output.patch  with an output buffer of less than 1 KiB,
-#                           as at a low SP alone, each DC2 (12h) printed
-#                           has the buffer written out before it;
+#   short_memory_output.patch  with less than 1 KiB of free memory past
+#                           the output buffer, as near the least memory
+#                           that gives the report alone, each DC2 (12h)
+#                           printed has the buffer written out before it;
 #   left_out_takes_room.patch  a byte copy_text leaves out (a Ctrl-Z to a
 #                           cooked console) takes room again, so that a run
 #                           of them costs a call for every few bytes: it
