@@ -148,8 +148,8 @@ void check_scan(Input& in)
 }
 
 // print to a file or to a console in cooked mode, with an output buffer
-// of any size from the least the start-up leaves, 256 bytes, to past the
-// 16 KiB the output takes: snprintf's text with each LF as CR LF (and on
+// of any size from 256 bytes, far less than the 16 KiB the start-up
+// leaves, to past the 16 KiB the output takes: snprintf's text with each LF as CR LF (and on
 // the console no Ctrl-Z), however the value splits into stretches at its
 // LFs and Ctrl-Zs. Printed up to 64 times before the report ends, so that
 // the buffer fills at any byte of it, an LF's CR LF among them.
@@ -163,8 +163,8 @@ void check_scan(Input& in)
 void check_print(Input& in)
 {
     const bool console = in.byte() & 1;
-    const size_t least_free = 256;
-    const size_t free = least_free + (size_t(in.byte()) << 8 | in.byte()) % (16384 + 1024 - least_free);
+    const size_t smallest = 256;
+    const size_t free = smallest + (size_t(in.byte()) << 8 | in.byte()) % (16384 + 1024 - smallest);
     std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
     std::string value = expanded(in.text(200, false));
     const size_t copies = 1 + in.byte() % 64;

@@ -28,9 +28,10 @@
 //     level of the times it ran for each byte of the block, so that an
 //     input that makes any one loop run more a byte is kept, even when the
 //     run's total barely moves.
-// Its first corpus is the benchmark's shapes, at FFFEh and at the lowest
-// SP, and the full report followed by each of the dearest fillers, also
-// in DOSBox's smallest block and one paragraph less (fuzz_seeds). Besides
+// Its first corpus is the benchmark's shapes, in the block DOS gives at
+// its prompt and at the lowest SP, and the full report followed by each
+// of the dearest fillers, also in DOSBox's smallest block and one
+// paragraph less (fuzz_seeds). Besides
 // libFuzzer's own mutations, one in four repeats a short stretch of the
 // input from some place in it to the size of a full DOS environment: a
 // cost a byte shows at its full size only in a block made of it, which
@@ -294,6 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string out = dos1 ? "ORVIK needs DOS 2.0 or later.\r\n" : report;
     std::string err;
     int status = dos1 ? -1 : 0;
+    // A disk that fills up before the report is written.
+    const bool fills = !dos1 && to == Stdout::File && room < 0x8000 && room < out.size();
     // Where every write is taken whole, the output's cost model holds.
     const bool written_whole = !dos1 && (to == Stdout::CookedConsole || to == Stdout::RawConsole ||
                                          (to == Stdout::File && room >= report.size()));
@@ -301,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.clear();
         err = "ORVIK: write error\r\n";
         status = 1;
-    } else if (!dos1 && to == Stdout::File && room < 0x8000 && room < out.size()) {
+    } else if (fills) {
         out.resize(room);
         err = "ORVIK: write error\r\n";
         status = 1;
@@ -348,7 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail(build, "environment bytes read before and after the first write",
                  std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
                  std::to_string(2 * block.size() + 64) + " + 0");
-        const uint64_t bound = step_bound(block.size());
+        const uint64_t bound = step_bound(block.size()) + (fills ? full_disk_steps() : 0);
         if (run_cost(run) > bound)
             fail(build, "steps", std::to_string(run_cost(run)), std::to_string(bound));
         const uint64_t cost = run_cost(run);
