@@ -19,12 +19,12 @@
 // sum (bench/README.md has the figures):
 //   - A, 12 steps: at least what a byte costs in each part, the dearest a
 //     byte the output looks at (a line end, a control byte, a Ctrl-Z
-//     copied or left out) in a value, 11.75 with the start-up's measure
-//     and copy, the pass's scan and its share of the writes, and at most
-//     12.0 were every write to take no more than half the buffer;
+//     copied or left out) in a value, about 11.75 with the start-up's
+//     measure and copy, the pass's scan and its share of the writes, and
+//     at most 12.0 were every write to take no more than half the buffer;
 //   - B, 42,000 steps: at least the dearest fixed cost, the report of all
-//     34 names with empty values (each padded with 20 blanks), 39,900
-//     beyond A for its 264 bytes (the g++ build's 39,100).
+//     34 names with empty values (each padded with 20 blanks), about
+//     39,900 beyond A for its 264 bytes (the g++ build's 39,100).
 // A run on a disk that fills up may take full_disk_steps() more: the
 // output tries the write that did not fit again in halves, each at most
 // twice, down to a byte (output.cpp).
