@@ -402,7 +402,8 @@ void leave_child_a_block(uint16_t child_paragraphs, unsigned environment_size)
     Registers hole{0x4800, largest.bx, 0, 0};
     if (dos(hole))
         fail("take the memory for");
-    const uint16_t copy = uint16_t((environment_size + 83 + 15) / 16);
+    const unsigned dosbox_copy_beyond = 83;
+    const uint16_t copy = uint16_t((environment_size + dosbox_copy_beyond + 15) / 16);
     Registers cut{0x4a00, uint16_t(copy + 1 + child_paragraphs), 0, 0};
     if (dos_with_es(cut, hole.ax))
         fail("cut the memory for");
@@ -540,9 +541,10 @@ int main()
             report_guard();
     } else if (hook_mode == 'W') {
         // From the environment's buffer, whatever it holds.
+        const uint16_t writes = 0x4000;
         const uint16_t size = from_hex(header + 2);
         uint16_t start = bios_ticks();
-        for (uint16_t n = 0; n < 0x4000; ++n) {
+        for (uint16_t n = 0; n < writes; ++n) {
             Registers write{0x4000, 1, size, near(environment)};
             dos(write);
         }
