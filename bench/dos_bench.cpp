@@ -174,9 +174,9 @@ void time_writes()
     for (unsigned size : sizes) {
         char bytes[5];
         std::snprintf(bytes, sizeof bytes, "%04X", size);
-        const std::string stem = std::string("W") + bytes;
-        write_file(folder / "c" / (stem + ".IN"), launch_input(true, {}, {"PATH=x"}, 'W', bytes));
-        autoexec += "LAUNCH " + stem + " > NUL\n";
+        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"),
+                   launch_input(true, {}, {"PATH=x"}, 'W', bytes));
+        autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
     }
     autoexec += "exit\n";
     const bool finished = run_dosbox(folder, autoexec, 900, "fixed 3000");
@@ -184,9 +184,7 @@ void time_writes()
                 "against the cost bound's steps\n",
                 writes_timed);
     for (unsigned size : sizes) {
-        char bytes[5];
-        std::snprintf(bytes, sizeof bytes, "%04X", size);
-        const std::string ticks = slurp(folder / "c" / (std::string("W") + bytes + ".TK"));
+        const std::string ticks = slurp(folder / "c" / ("W" + std::to_string(size) + ".TK"));
         const bool ran = finished && !ticks.empty() && ticks.find_first_not_of("0123456789") == std::string::npos;
         const double cycles = ran ? std::stod(ticks) / ticks_a_second * cycles_a_second / writes_timed : -1;
         const bool ok = cycles >= 0 && cycles <= double(write_steps(size));
@@ -233,16 +231,11 @@ void print_profile(const std::string& com, const DosRun& run)
 // instructions, steps, writes and cost, bytes of the block read before and
 // after the first write, and for the 8086 build an 8088's time; each
 // report checked byte for byte. Gives each measure's cost.
-std::vector<Cost> count_exactly(const std::string& com, bool only_8086, const std::vector<Measure>& all)
+std::vector<Cost> count_exactly(const std::string& com, const ComMap& map, bool only_8086,
+                                const std::vector<Measure>& all)
 {
     std::vector<Cost> costs(all.size());
     const std::string program = slurp(com);
-    const ComMap map = com_map_of(com);
-    if (!missing_from(map).empty()) {
-        std::printf("%s: %s\n", com.c_str(), missing_from(map).c_str());
-        status = 1;
-        return costs;
-    }
     std::printf("%s run in-process (%s): instructions; steps, in all and a byte of the block; writes; cost "
                 "a byte; bytes of the block read before and after the first write%s\n",
                 com.c_str(), only_8086 ? "8086" : "386", only_8086 ? "; 8088 time at 4.77 MHz" : "");
@@ -364,7 +357,13 @@ int main(int argc, char** argv)
         const size_t colon = item.rfind(':');
         const std::string com = item.substr(0, colon);
         const bool only_8086 = colon != std::string::npos && item.substr(colon + 1) == "8086";
-        const std::vector<Cost> costs = count_exactly(com, only_8086, all);
+        const ComMap map = com_map_of(com);
+        if (!missing_from(map).empty()) {
+            std::printf("%s: %s\n", com.c_str(), missing_from(map).c_str());
+            status = 1;
+            continue;
+        }
+        const std::vector<Cost> costs = count_exactly(com, map, only_8086, all);
         if (!dosbox)
             continue;
         std::printf("%s under DOSBox at 3,000 cycles/ms, %d runs each (%d for the small ones)\n",
@@ -378,7 +377,7 @@ int main(int argc, char** argv)
                 timed.push_back(all[m]);
                 timed_costs.push_back(costs[m]);
             }
-        const std::vector<double> seconds = emulated_seconds(com, com_map_of(com), timed);
+        const std::vector<double> seconds = emulated_seconds(com, map, timed);
         for (size_t m = 0; m < timed.size(); ++m) {
             const Shape& shape = timed[m].shape;
             judge(timed[m].label() + " (" + std::to_string(environment_block(shape.env).size()) + " B)",

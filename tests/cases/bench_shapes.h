@@ -68,18 +68,15 @@ inline std::vector<Shape> bench_shapes()
     const std::string after_table(shape_size - environment_block(table).size() - sizeof "PATH=", '\x01');
     table.push_back("PATH=" + after_table);
     const std::string percents(shape_size - sizeof "USER1=" - 1, '%');
-    const Shape values[] = {
-        {"ShapePathOfControlBytes", {"PATH=" + controls}, SEARCH_PATH_ALONE + controls + "\n", 0},
-        {"ShapeFullTableThenPathOfControlBytes", table,
-         BANNER ALL_32_SHORT "\nSearch path:   A:, then\n               " + after_table + "\n\n", 0},
-        {"ShapeUser1OfPercent", {"USER1=" + percents},
-         BANNER "\tUser  1 = " + percents + "\nNo file search path.\n", 0},
+    const ReportCase values[] = {
+        {"ShapePathOfControlBytes", {"PATH=" + controls}, {}, SEARCH_PATH_ALONE + controls + "\n"},
+        {"ShapeFullTableThenPathOfControlBytes", table, {},
+         BANNER ALL_32_SHORT "\nSearch path:   A:, then\n               " + after_table + "\n\n"},
+        {"ShapeUser1OfPercent", {"USER1=" + percents}, {},
+         BANNER "\tUser  1 = " + percents + "\nNo file search path.\n"},
     };
-    for (const Shape& value : values) {
-        all.push_back(value);
-        all.back().most_seconds = shape_most_seconds;
-        all.back().goal_seconds = shape_goal_seconds;
-    }
+    for (const ReportCase& c : values)
+        all.push_back({c.name, c.env, c.out, shape_most_seconds, 0, 0, false, shape_goal_seconds});
     for (Shape& shape : all)
         shape.least_memory_too = shape.most_seconds == shape_most_seconds && shape.out.size() >= shape_size / 2;
     return all;

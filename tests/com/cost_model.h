@@ -18,9 +18,9 @@
 #include <string>
 
 // Why the trace of run breaks the model, for a buffer of buffer_size
-// bytes, or why it cannot tell; empty where it holds. For a run whose writes all succeed in
-// full: a failed or short write leaves the rest of the buffer to later
-// writes.
+// bytes, or why it cannot tell; empty where it holds. For a run whose
+// writes all succeed in full: a failed or short write leaves the rest of
+// the buffer to later writes.
 inline std::string cost_model_fault(const DosRun& run, unsigned buffer_size)
 {
     size_t writes = 0;
