@@ -60,18 +60,22 @@ constexpr size_t reads_slack = 64;
 // 0.055 ms apart.
 constexpr int runs = 20;
 constexpr int runs_small = 1000;
-constexpr double ticks_a_second = 1193182.0 / 65536;
-
-constexpr double cycles_a_second = 3000000;
-constexpr int writes_timed = 0x4000;
 
 int status = 0;
 
 // One shape with the memory it is measured with.
 struct Measure {
     Shape shape;
-    bool least;
-    std::string label() const { return shape.name + (least ? " (least memory)" : ""); }
+    // All the memory DOS gives at its prompt (0), or a block of the least
+    // memory that gives the report and this many bytes more (1 and up).
+    unsigned beyond_least;
+    bool least() const { return beyond_least != 0; }
+    std::string label() const
+    {
+        return shape.name + (beyond_least == 1 ? " (least memory)"
+                             : least()         ? " (least memory + " + std::to_string(beyond_least / 1024) + " KiB)"
+                                               : "");
+    }
 };
 
 // What a run costs, in-process, for the rate under DOSBox.
@@ -102,11 +106,12 @@ void judge(const std::string& label, double value, double target, double goal, c
     std::printf("\n");
 }
 
-// The block, in paragraphs, that holds ORVIK's least memory for shape,
-// DOSBox's way.
-unsigned least_paragraphs(const ComMap& map, const Shape& shape)
+// The block, in paragraphs, that holds ORVIK's least memory for shape and
+// the bytes a measure asks beyond it, DOSBox's way.
+unsigned least_paragraphs(const ComMap& map, const Measure& measure)
 {
-    return lowest_paragraphs(map, environment_block(shape.env).size(), true);
+    return lowest_paragraphs(map, environment_block(measure.shape.env).size(), true) +
+           (measure.beyond_least == 1 ? 0 : measure.beyond_least / 16);
 }
 
 // Seconds a run of com takes on the emulated machine, for each measure in
@@ -126,8 +131,8 @@ std::vector<double> emulated_seconds(const std::string& com, const ComMap& map, 
         const std::string stem = "T" + std::to_string(i + 1);
         char count[8];
         std::snprintf(count, sizeof count, "%04X",
-                      (all[i].least ? least_paragraphs(map, shape) : unsigned(runs_of(shape))) & 0xffff);
-        const char mode = all[i].least ? 'L' : shape.console ? 'C' : 'T';
+                      (all[i].least() ? least_paragraphs(map, all[i]) : unsigned(runs_of(shape))) & 0xffff);
+        const char mode = all[i].least() ? 'L' : shape.console ? 'C' : 'T';
         write_file(folder / "c" / (stem + ".IN"), launch_input(true, {}, shape.env, mode, count));
         autoexec += "LAUNCH " + stem + " > " + stem + ".OUT\n";
     }
@@ -138,18 +143,18 @@ std::vector<double> emulated_seconds(const std::string& com, const ComMap& map, 
         const Shape& shape = all[i].shape;
         const fs::path stem = folder / "c" / ("T" + std::to_string(i + 1));
         const std::string ticks = slurp(stem.string() + ".TK");
-        const int count = all[i].least ? runs : runs_of(shape);
+        const int count = all[i].least() ? runs : runs_of(shape);
         std::string reports;
         for (int run = 0; run < count; ++run)
             reports += expected(shape);
         bool ran = finished && slurp(stem.string() + ".ST") == "0" &&
                    slurp(stem.string() + ".OUT") == reports && !ticks.empty() &&
                    ticks.find_first_not_of("0123456789") == std::string::npos;
-        if (all[i].least) {
+        if (all[i].least()) {
             // The block, the launcher's right above it, and of that block
             // only the two words DOSBox itself writes there.
             char block[16];
-            std::snprintf(block, sizeof block, "%04X = ", least_paragraphs(map, shape) & 0xffff);
+            std::snprintf(block, sizeof block, "%04X = ", least_paragraphs(map, all[i]) & 0xffff);
             const std::string memory = slurp(stem.string() + ".MEM");
             ran = ran && (memory == block + std::string("2 FFFC FFFE ") || memory == block + std::string("0 "));
         }
@@ -165,33 +170,29 @@ std::vector<double> emulated_seconds(const std::string& com, const ComMap& map, 
 // where the writes went wrong.
 void time_writes()
 {
-    const unsigned sizes[] = {1, 64, 256, 1024, 16384};
+    const unsigned sizes[] = {1, 64, 256, 512, 1024, 16384};
     const fs::path folder = fs::path(DOSBOX_FOLDER) / "writes";
     fs::remove_all(folder);
     fs::create_directories(folder / "c");
     fs::copy_file(LAUNCH_COM, folder / "c" / "LAUNCH.COM");
     std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
     for (unsigned size : sizes) {
-        char bytes[5];
-        std::snprintf(bytes, sizeof bytes, "%04X", size);
-        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"),
-                   launch_input(true, {}, {"PATH=x"}, 'W', bytes));
+        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"), write_timing_input(size));
         autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
     }
     autoexec += "exit\n";
     const bool finished = run_dosbox(folder, autoexec, 900, "fixed 3000");
-    std::printf("DOS's work for a write under DOSBox at 3,000 cycles/ms, %d writes each, to NUL: cycles a write "
-                "against the cost bound's steps\n",
-                writes_timed);
+    std::printf("DOS's work for a write under DOSBox at 3,000 cycles/ms, to NUL: cycles a write, a BIOS tick "
+                "allowed, against the cost bound's steps\n");
     for (unsigned size : sizes) {
-        const std::string ticks = slurp(folder / "c" / ("W" + std::to_string(size) + ".TK"));
-        const bool ran = finished && !ticks.empty() && ticks.find_first_not_of("0123456789") == std::string::npos;
-        const double cycles = ran ? std::stod(ticks) / ticks_a_second * cycles_a_second / writes_timed : -1;
+        const double cycles =
+            finished ? cycles_a_write(slurp(folder / "c" / ("W" + std::to_string(size) + ".TK")), size) : -1;
         const bool ok = cycles >= 0 && cycles <= double(write_steps(size));
         if (!ok)
             status = 1;
-        std::printf("  a write of %5u bytes %8.0f cycles  (the bound's term: %llu steps)  %s\n", size, cycles,
-                    static_cast<unsigned long long>(write_steps(size)), ok ? "ok" : "MISSED");
+        std::printf("  a write of %5u bytes (%6u writes) %8.1f cycles  (the bound's term: %llu steps)  %s\n", size,
+                    writes_timed(size), cycles, static_cast<unsigned long long>(write_steps(size)),
+                    ok ? "ok" : "MISSED");
     }
 }
 
@@ -227,6 +228,26 @@ void print_profile(const std::string& com, const DosRun& run)
                     100.0 * double(clocks) / double(run.clocks_8088), function.c_str());
 }
 
+// The least memory that gives the report, for environments of some sizes:
+// the block DOS's way (SP in its last word), from the linker's map and
+// com_sizes.h, which in_process_test holds to the paragraph.
+void print_least_memory(const std::string& com, const ComMap& map)
+{
+    std::printf("%s: the least memory that gives the report (a block, DOS's way; the output buffer %u bytes, "
+                "%u from %u bytes more)\n",
+                com.c_str(), least_buffered, most_buffered, most_buffered - least_buffered);
+    const std::pair<const char*, std::vector<std::string>> envs[] = {
+        {"an empty environment", {}},
+        {"the typical environment", typical_environment},
+        {"a 3,000-byte environment", {"PATH=" + std::string(3000 - sizeof "PATH=" - 1, 'p')}},
+        {"a 32,000-byte environment", {"PATH=" + std::string(shape_size - sizeof "PATH=" - 1, 'p')}},
+    };
+    for (const auto& [name, env] : envs) {
+        const size_t size = environment_block(env).size();
+        std::printf("  %-30s %5zu B  %6u B\n", name, size, lowest_paragraphs(map, size, false) * 16);
+    }
+}
+
 // One build's exact figures on every measure, run in-process:
 // instructions, steps, writes and cost, bytes of the block read before and
 // after the first write, and for the 8086 build an 8088's time; each
@@ -246,8 +267,8 @@ std::vector<Cost> count_exactly(const std::string& com, const ComMap& map, bool 
         setup.only_8086 = only_8086;
         setup.profile = only_8086 && shape.most_ms_8088 > 0;
         setup.out = shape.console ? Stdout::CookedConsole : Stdout::File;
-        if (all[m].least)
-            setup = with_block(setup, least_paragraphs(map, shape), true);
+        if (all[m].least())
+            setup = with_block(setup, least_paragraphs(map, all[m]), true);
         const DosRun run = run_com(program, guarded(setup, map));
         const size_t size = setup.environment.size();
         if (!run.fault.empty() || run.out != expected(shape) || run.status != 0) {
@@ -312,7 +333,7 @@ void judge_the_bound(const std::vector<Measure>& timed, const std::vector<Cost>&
     }
     std::printf("  the slowest rate of a run of 0.1 s or more: %.3f million a second (%s)\n", slowest / 1e6,
                 which.c_str());
-    judge("the bound of a 32,000-byte block at that rate", double(step_bound(shape_size)) / slowest,
+    judge("the bound of a 32,000-byte block at that rate", double(step_bound(shape_size, most_buffered)) / slowest,
           shape_most_seconds, 0, "s");
 }
 
@@ -341,9 +362,11 @@ int main(int argc, char** argv)
     std::vector<Measure> all;
     for (const Shape& shape : bench_shapes())
         if (shape.name.find(only) != std::string::npos) {
-            all.push_back({shape, false});
-            if (shape.least_memory_too)
-                all.push_back({shape, true});
+            all.push_back({shape, 0});
+            if (shape.least_memory_too) {
+                all.push_back({shape, quick_beyond_least});
+                all.push_back({shape, 1});
+            }
         }
     if (coms.empty())
         for (std::string list = ORVIK_COM_FILES; !list.empty();) {
@@ -363,6 +386,7 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
+        print_least_memory(com, map);
         const std::vector<Cost> costs = count_exactly(com, map, only_8086, all);
         if (!dosbox)
             continue;
@@ -373,15 +397,22 @@ int main(int argc, char** argv)
         std::vector<Measure> timed;
         std::vector<Cost> timed_costs;
         for (size_t m = 0; m < all.size(); ++m)
-            if (!all[m].least || !all[m].shape.console) {
+            if (!all[m].least() || !all[m].shape.console) {
                 timed.push_back(all[m]);
                 timed_costs.push_back(costs[m]);
             }
         const std::vector<double> seconds = emulated_seconds(com, map, timed);
         for (size_t m = 0; m < timed.size(); ++m) {
             const Shape& shape = timed[m].shape;
-            judge(timed[m].label() + " (" + std::to_string(environment_block(shape.env).size()) + " B)",
-                  seconds[m], shape.most_seconds, shape.goal_seconds, "s a run");
+            const std::string label =
+                timed[m].label() + " (" + std::to_string(environment_block(shape.env).size()) + " B)";
+            if (timed[m].beyond_least == 1)
+                std::printf("  %-60s %8.4f s a run  (no target: the cost bound holds it)%s\n", label.c_str(),
+                            seconds[m], seconds[m] < 0 ? "  MISSED" : "");
+            else
+                judge(label, seconds[m], shape.most_seconds, shape.goal_seconds, "s a run");
+            if (timed[m].beyond_least == 1 && seconds[m] < 0)
+                status = 1;
         }
         if (only.empty())
             judge_the_bound(timed, timed_costs, seconds);

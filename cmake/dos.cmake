@@ -45,9 +45,22 @@ endif()
 if(ORVIK_NASM AND NOT ORVIK_DOS)
   message(STATUS "No compiler for 16-bit x86 code (ORVIK_DOS_CXX=${ORVIK_DOS_CXX}): no g++ build of ORVIK.COM")
 endif()
-# machine.asm includes text_kinds.h, which machine.h includes too.
+# The sizes ORVIK.COM is built to, stated once in com_sizes.h, as
+# ORVIK_SIZE_<name>: the tests' size limits and the manuals take them from
+# here.
+set(ORVIK_COM_SIZES ${PROJECT_SOURCE_DIR}/src/dos/com_sizes.h)
+file(STRINGS ${ORVIK_COM_SIZES} com_sizes)
+foreach(line IN LISTS com_sizes)
+  if(NOT line MATCHES "^COM_SIZE\\(([a-z_0-9]+), ([0-9]+)\\)$")
+    message(FATAL_ERROR "${ORVIK_COM_SIZES}: not a COM_SIZE(name, value) line: ${line}")
+  endif()
+  set(ORVIK_SIZE_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVIK_COM_SIZES})
+
+# machine.asm includes text_kinds.h and com_sizes.h, which machine.h includes too.
 set(ORVIK_NASM_FLAGS -w+all -w+error -I${PROJECT_SOURCE_DIR}/src/dos/)
-set(ORVIK_NASM_INCLUDES ${PROJECT_SOURCE_DIR}/src/dos/text_kinds.h)
+set(ORVIK_NASM_INCLUDES ${PROJECT_SOURCE_DIR}/src/dos/text_kinds.h ${PROJECT_SOURCE_DIR}/src/dos/com_sizes.h)
 
 # add_com(TARGET NAME.COM SOURCES SOURCE...), with the SOURCE paths relative
 # to the project root: C++ sources, and machine.asm, which NASM assembles.

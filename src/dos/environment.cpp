@@ -5,7 +5,7 @@
 #include "runtime.h"
 
 // The pass is not inlined into lookup, which would then save three
-// registers for it on each of its 34 calls: 0.5 ms of an 8088's time.
+// registers for it on each of its 34 calls.
 ORVIK_NO_INLINING
 
 namespace {

@@ -83,14 +83,15 @@ group DGROUP _TEXT CONST CONST2 _DATA _BSS _BSSEND
 
 BLOCK_END equ 2                 ; in the PSP: the first segment past the block
 ENVIRONMENT_SEGMENT equ 2ch     ; in the PSP
-; Below SP, above the copy: a run takes less than 200 bytes of stack, and
-; DOS and the BIOS take some more at an interrupt.
-STACK_RESERVE equ 300h
-; What free memory the output buffer needs at the least: as much as it
-; ever takes, so that the output is written in as few writes with the
-; least memory as with all of it. Under DOSBox a write costs about as much
-; as 1,900 instructions once it holds 1 KiB, whatever its size past that.
-LEAST_FREE equ 4000h
+; The sizes the program is built to (machine.h says what each is for).
+; Below SP, above the copy of the environment, the start-up keeps
+; stack_reserve bytes for the stack and least_buffered of free memory,
+; the output buffer at its least.
+%define COM_SIZE(name, value) name equ value
+%include "com_sizes.h"
+%macro EXPECT 1
+        times -!(%1) db 0       ; a negative count: the build stops here
+%endmacro
 
 ; ------------------------------------------------------------------------
 ; Start-up
@@ -181,11 +182,11 @@ dos2:
         xor     di, di          ; no end in 64 KiB: no block DOS makes
 .measured:
         ; DI: the block's size. The copy, with a NUL of its own at its end,
-        ; the least free memory and the stack reserve must fit below SP, the
+        ; the least output buffer and the stack reserve must fit below SP, the
         ; top of the program's memory. Nothing but the stack is written
         ; before this.
         mov     ax, di
-        add     ax, bss_end + 1 + LEAST_FREE + STACK_RESERVE
+        add     ax, bss_end + 1 + least_buffered + stack_reserve
         jc      no_memory
         cmp     sp, ax
         jb      no_memory
@@ -204,7 +205,7 @@ dos2:
         lea     ax, [bx+di+1]
         mov     [free_start], ax
         mov     ax, sp
-        sub     ax, STACK_RESERVE
+        sub     ax, stack_reserve
         mov     [free_end], ax
         mov     cx, bx
         push    ds
@@ -328,12 +329,13 @@ end_of:
 ; it, and every kind that stops it above that too.
 %define TEXT_BYTE(name, value) name equ value
 %include "text_kinds.h"
-%macro EXPECT 1
-        times -!(%1) db 0       ; a negative count: the build stops here
-%endmacro
         EXPECT text_line_end < text_copied && text_left_out > text_copied
         EXPECT text_end > text_copied && text_end != text_left_out
         EXPECT ctrl_z_unknown > text_copied && ctrl_z_unknown != text_left_out
+        ; And the sizes: a stack the tests let go deeper than its reserve
+        ; would hide an overrun; a write must stay below 8000h bytes.
+        EXPECT deepest_stack < stack_reserve
+        EXPECT least_buffered >= 8 && least_buffered <= most_buffered && most_buffered < 8000h
 copy_text:
 %ifdef WATCOM
         ; Open Watcom build: text in SI, pairs in CX, and SI, DI and BX

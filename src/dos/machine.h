@@ -34,8 +34,9 @@ unsigned dos_device_info(int handle);
 // when DOS gave the program none.
 const char* dos_environment();
 
-// The free memory between the copy of the environment and the stack: at
-// least 16 KiB, from dos_free_start() up to dos_free_end().
+// The free memory between the copy of the environment and the stack's
+// reserve: at least least_buffered bytes (below), from dos_free_start() up
+// to dos_free_end().
 char* dos_free_start();
 char* dos_free_end();
 
@@ -73,6 +74,26 @@ extern unsigned char text_kinds[];
 #define TEXT_BYTE(name, value) const unsigned char name = value;
 #include "text_kinds.h"
 #undef TEXT_BYTE
+
+// The sizes the program is built to: com_sizes.h, which machine.asm, CMake
+// and the tests read too, so that each is stated once.
+//   most_buffered   the output buffer at its largest: a 32,000-byte value
+//                   goes out in a few writes, and a write's count stays
+//                   below 8000h, which dos_write's result could not tell
+//                   from an error;
+//   least_buffered  the free memory the start-up asks for above the copy
+//                   of the environment: the output buffer at its least,
+//                   so that the report fits in little memory; the buffer
+//                   takes whatever more there is, up to most_buffered;
+//   stack_reserve   below SP, kept for the stack: a run's own calls, and
+//                   what DOS and the BIOS take at an interrupt;
+//   deepest_stack   the deepest below the top of memory the tests let the
+//                   stack go, well within the reserve;
+//   most_com_bytes_8086, most_com_bytes_386
+//                   the most each build's file may hold.
+#define COM_SIZE(name, value) const unsigned name = value;
+#include "com_sizes.h"
+#undef COM_SIZE
 
 #if defined(__WATCOMC__)
 #pragma aux (machine_call) dos_write

@@ -39,14 +39,10 @@ const unsigned raw_bit = 0x20;
 // What is written gathers in a buffer, and goes out in one write when the
 // buffer is half full or more and there is more to put, or the report
 // ends. The buffer is the free memory above the copy of the environment,
-// up to most_buffered bytes, which the start-up makes sure of: a typical
-// report goes out in one write, a 32,000-byte value in four to eight,
-// where DOSBox spends on a write about 3.6 instructions' time a byte up to
-// some 1,900 at 1 KiB and over; and a write's count stays below 8000h,
-// which dos_write's result could not tell from an error. After a failure
-// nothing more is written, so a file on a full disk keeps an unbroken
-// start of the report.
-const unsigned most_buffered = 16384;
+// up to most_buffered bytes (com_sizes.h): the larger it is, the fewer
+// writes a long report takes, and under DOSBox a write costs about the
+// same from 1 KiB up, whatever its size. After a failure nothing more is
+// written, so a file on a full disk keeps an unbroken start of the report.
 char* out_buffer;   // found with the first text
 unsigned out_least_pairs;   // a quarter of the buffer's bytes; copy_text gets more pairs
 char* out_end;      // the buffer's end
@@ -56,7 +52,7 @@ bool out_failed;
 // kernels write what fits (FreeDOS), others nothing of a write that does
 // not fit whole (MS-DOS 2.00 and 4.00, DR-DOS): so the rest goes again in
 // halves, each as often as it fits, until not even one byte does. That is
-// at most two writes for each halving: for a full buffer, 29.
+// at most two writes for each halving.
 void write_out(const char* data, unsigned size)
 {
     unsigned chunk = size;
@@ -84,7 +80,8 @@ void flush_output()
 }
 
 // The buffer: the free memory the start-up left above the copy of the
-// environment, found with the first text. Any size from 256 bytes serves.
+// environment, found with the first text: least_buffered bytes or more,
+// and any size from there serves.
 void find_buffer()
 {
     out_buffer = dos_free_start();

@@ -24,9 +24,12 @@ struct Shape {
     bool least_memory_too = false;
 };
 
-// Every 32,000-byte shape: the most a run may take under DOSBox, and the goal.
+// Every 32,000-byte shape: the most a run may take under DOSBox, and the goal,
+// with all memory and with quick_beyond_least bytes more than the least
+// memory that gives the report. With less, the cost bound holds the run.
 constexpr double shape_most_seconds = 0.15;
 constexpr double shape_goal_seconds = 0.1;
+constexpr unsigned quick_beyond_least = 8192;
 
 inline const std::vector<std::string> typical_environment = {
     "COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS;C:\\BIN;C:\\CPM\\BIN",

@@ -2,8 +2,8 @@
 // it in-process: the least memory it runs in with a given environment
 // block, handed over DOS's way or DOSBox's, and the guards the emulator
 // keeps on its code and past its output buffer. What is worked out here
-// is read from the linker's map and from the sizes the program's own
-// sources state (machine.asm, output.cpp).
+// is read from the linker's map and from the sizes the program is built
+// to (com_sizes.h, which machine.asm and output.cpp read too).
 #pragma once
 
 #include "com_map.h"
@@ -12,14 +12,13 @@
 #include <string>
 #include <utility>
 
-// Below the top of memory, above the copy of the environment: at least 16
-// KiB of free memory for the output and a reserve of 768 for the stack;
-// the output's buffer is that free memory, up to 16 KiB. A run takes less
-// than 200 bytes of stack, and may take up to 512 before it is a fault.
-constexpr unsigned com_least_free = 16384;
-constexpr unsigned com_stack_reserve = 768;
-constexpr unsigned com_most_buffered = 16384;
-constexpr unsigned com_deepest_stack = 512;
+// Below the top of memory, above the copy of the environment: at least
+// least_buffered bytes of free memory for the output and stack_reserve for
+// the stack; the output's buffer is that free memory, up to most_buffered.
+// A run may take deepest_stack bytes of stack before it is a fault.
+#define COM_SIZE(name, value) constexpr unsigned name = value;
+#include "com_sizes.h"
+#undef COM_SIZE
 
 // Where a build's code and data end, and the one place in its code the
 // tests watch, from NAME.map beside NAME.COM; zeros when the map cannot be
@@ -66,7 +65,7 @@ inline unsigned memory_top(const DosSetup& setup)
 // top is SP itself: this is the lowest SP.
 inline unsigned lowest_sp(const ComMap& map, size_t block_size)
 {
-    const unsigned needed = map.data_end + unsigned(block_size) + 1 + com_least_free + com_stack_reserve;
+    const unsigned needed = map.data_end + unsigned(block_size) + 1 + least_buffered + stack_reserve;
     return (needed + 1) & ~1u;
 }
 
@@ -106,12 +105,12 @@ inline DosSetup with_block(DosSetup setup, unsigned paragraphs, bool dosbox)
 }
 
 // The output's buffer: the free memory above the copy of the environment,
-// up to 16 KiB.
+// up to most_buffered.
 inline unsigned output_buffer_size(const DosSetup& setup, const ComMap& map)
 {
-    const unsigned free = memory_top(setup) - com_stack_reserve - map.data_end -
+    const unsigned free = memory_top(setup) - stack_reserve - map.data_end -
                           unsigned(setup.environment.size()) - 1;
-    return free < com_most_buffered ? free : com_most_buffered;
+    return free < most_buffered ? free : most_buffered;
 }
 
 // setup, for its block and memory, with the guards on the code and on the
@@ -125,7 +124,7 @@ inline DosSetup guarded(DosSetup setup, const ComMap& map)
     const unsigned top = memory_top(setup);
     if (top >= lowest_sp(map, setup.environment.size())) {
         setup.guard_from = buffer + output_buffer_size(setup, map);
-        setup.guard_to = top - com_deepest_stack;
+        setup.guard_to = top - deepest_stack;
     }
     return setup;
 }

@@ -227,12 +227,15 @@ TEST(Console, AsksAboutHandle1OnlyForACtrlZ)
 }
 
 // With less than 64 KiB, DOS starts a .COM with SP at the top of what it
-// got, and the program must touch nothing above. ORVIK needs about 20 KiB
-// and room for its copy of the environment; without it, it says so and
-// writes nothing else.
+// got, and the program must touch nothing above. ORVIK needs its code and
+// data, its copy of the environment, the least output buffer and the
+// stack's reserve; without them, it says so and writes nothing else. Each
+// row's SP stands where the map and com_sizes.h put the lowest SP for its
+// block, moved by `beyond` bytes: the least, two bytes less, and the least
+// with the buffer at its largest.
 struct MemoryCase {
     const char* name;
-    unsigned sp;
+    int beyond;
     std::vector<std::string> env;
     std::string out;
     std::string err;
@@ -242,14 +245,15 @@ struct MemoryCase {
 void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string long_path = "PATH=" + std::string(8000, 'p');
+const std::string long_path_report =
+    BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + long_path.substr(5) + "\r\n";
 
 const MemoryCase memory_cases[] = {
-    {"TwentyFourKilobytesForAnEmptyEnvironment", 0x5ffe, {}, BANNER_CRLF "No user number mapping defined."
+    {"EmptyEnvironmentInTheLeastMemory", 0, {}, BANNER_CRLF "No user number mapping defined."
      "\r\n\r\nNo file search path.\r\n", "", 0},
-    {"TwentyFourKilobytesAndABlockThatDoesNotFit", 0x5ffe, {long_path}, "", "ORVIK: not enough memory\r\n", 1},
-    {"ThirtyTwoKilobytesAndThatBlock", 0x7ffe, {long_path},
-     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + long_path.substr(5) + "\r\n",
-     "", 0},
+    {"LongPathTwoBytesShort", -2, {long_path}, "", "ORVIK: not enough memory\r\n", 1},
+    {"LongPathInTheLeastMemory", 0, {long_path}, long_path_report, "", 0},
+    {"LongPathWithTheLargestBuffer", int(most_buffered - least_buffered), {long_path}, long_path_report, "", 0},
 };
 
 class ShortMemory : public testing::TestWithParam<MemoryCase> {};
@@ -257,17 +261,19 @@ class ShortMemory : public testing::TestWithParam<MemoryCase> {};
 TEST_P(ShortMemory, RunsOrSaysSo)
 {
     const MemoryCase& c = GetParam();
-    expect_run(run_guarded(with_sp(setup_for(c.env), c.sp)), c.out, c.err, c.status);
+    const DosSetup setup = setup_for(c.env);
+    const DosRun run = run_guarded(with_sp(setup, unsigned(int(lowest_sp(map, setup.environment.size())) + c.beyond)));
+    expect_run(run, c.out, c.err, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortMemory, testing::ValuesIn(memory_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // At the edge: below SP must fit the data, the copy of the block with a NUL
-// of its own, 16 KiB of free memory for the output and a reserve of 768
-// for the stack. The lowest SP that does gives the report, with the stack
-// kept to 512 bytes of its reserve; two bytes less gives the message and
-// nothing else. The block's size is chosen so that the copy's NUL moves that SP.
+// of its own, the least output buffer and the stack's reserve. The lowest
+// SP that does gives the report, with the stack kept to deepest_stack
+// bytes of its reserve; two bytes less gives the message and nothing else.
+// The block's size is chosen so that the copy's NUL moves that SP.
 TEST(ShortMemory, AtTheLowestStack)
 {
     std::vector<std::string> env = {"USER1=A:", "PATH=" + std::string(3000, 'p')};
@@ -280,7 +286,7 @@ TEST(ShortMemory, AtTheLowestStack)
     expect_run(run,
                BANNER_CRLF "\tUser  1 = A:                  \r\nSearch path is " + env[1].substr(5) + "\r\n",
                "", 0);
-    EXPECT_GE(run.lowest_sp, lowest - com_deepest_stack);
+    EXPECT_GE(run.lowest_sp, lowest - deepest_stack);
     expect_run(run_guarded(with_sp(setup_for(env), lowest - 2)), "", "ORVIK: not enough memory\r\n", 1);
 }
 
@@ -306,7 +312,7 @@ TEST(ShortMemory, KeepsToTheBlockDosGave)
         const DosSetup setup = with_block(setup_for(env), least, dosbox);
         const DosRun run = run_guarded(setup);
         expect_run(run, report, "", 0);
-        EXPECT_GE(run.lowest_sp, memory_top(setup) - com_deepest_stack);
+        EXPECT_GE(run.lowest_sp, memory_top(setup) - deepest_stack);
         expect_run(run_guarded(with_block(setup, least - 1, dosbox)), "", no_memory, 1);
     }
     expect_run(run_guarded(with_block(setup_for(env), smallest_paragraphs(map), true)), "", no_memory, 1);
@@ -326,18 +332,18 @@ TEST(ShortMemory, EveryBlockAboutTheEdgeAndAboveGivesTheSameReport)
             const DosSetup setup = with_block(setup_for(typical.env), paragraphs, dosbox);
             const DosRun run = run_guarded(setup);
             expect_run(run, crlf(typical.out), "", 0);
-            EXPECT_GE(run.lowest_sp, memory_top(setup) - com_deepest_stack);
-            EXPECT_LE(memory_top(setup), paragraphs >= 0x1000 ? 0xfffeu : paragraphs * 16);
+            EXPECT_GE(run.lowest_sp, memory_top(setup) - deepest_stack);
         }
 }
 
 // Wherever a value's letters end against the output buffer's edge, the
 // bytes after them cost what they cost anywhere: a Ctrl-Z a cooked console
 // is not sent, or an LF that becomes CR LF, to the end of the value. The
-// letters' end is swept across every offset about the buffer's first write
-// (16 KiB, first written at about 8 KiB), at the lowest SP for the block
-// and at FFFEh. Each run's report is exact, its cost within the bound, and
-// its trace within the output's cost model.
+// letters' end is swept across every offset about the buffer's first
+// write, which comes once half the buffer is full: at the lowest SP for
+// the block, where the buffer is the least, and at FFFEh, where it is the
+// largest. Each run's report is exact, its cost within the bound, and its
+// trace within the output's cost model.
 // A letter and a tail byte differ in cost, so a run's steps move by that
 // much a letter: what is left once that line (fitted over the sweep) is
 // taken off is what the edge's place costs, and it may spread by
@@ -379,38 +385,80 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
         {"CtrlZToACookedConsole", '\x1a', Stdout::CookedConsole, ""},
         {"LineFeedsToAFile", '\n', Stdout::File, "\r\n"},
     };
-    struct Memory {
-        bool lowest;
-        size_t value;        // the value's bytes, letters and tail
-        size_t first, last;  // the letters' counts swept
-    };
-    const Memory memories[] = {{true, 17000, 8050, 8250}, {false, 17000, 8050, 8250}};
+    // The report before the value, and the value: long enough for many
+    // writes of the least buffer and a few of the largest.
+    const std::string before = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is ";
+    const size_t value = 17000;
     for (const Sweep& sweep : sweeps)
-        for (const Memory& memory : memories) {
-            SCOPED_TRACE(std::string(sweep.name) + (memory.lowest ? " at the lowest SP" : " at FFFEh"));
+        for (bool lowest : {true, false}) {
+            SCOPED_TRACE(std::string(sweep.name) + (lowest ? " at the lowest SP" : " at FFFEh"));
+            DosSetup setup = setup_for({"PATH=" + std::string(value, 'x')});
+            setup.out = sweep.to;
+            setup.fast = true;
+            setup.probes = {map.copy_text_end};
+            if (lowest)
+                setup = with_sp(setup, lowest_sp(map, setup.environment.size()));
+            const unsigned buffer = output_buffer_size(setup, map);
+            const size_t first_write = buffer / 2 - before.size();
             std::vector<double> steps;
-            for (size_t letters = memory.first; letters <= memory.last; ++letters) {
-                const size_t tail = memory.value - letters;
-                DosSetup setup = setup_for({"PATH=" + std::string(letters, 'x') + std::string(tail, sweep.tail)});
-                setup.out = sweep.to;
-                setup.fast = true;
-                setup.probes = {map.copy_text_end};
-                if (memory.lowest)
-                    setup = with_sp(setup, lowest_sp(map, setup.environment.size()));
+            for (size_t letters = first_write - 50; letters <= first_write + 150; ++letters) {
+                const size_t tail = value - letters;
+                setup.environment = environment_block({"PATH=" + std::string(letters, 'x') + std::string(tail, sweep.tail)});
                 const DosRun run = run_guarded(setup);
-                const std::string expected = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " +
-                                             std::string(letters, 'x') + repeat(sweep.shown, tail) + "\r\n";
+                const std::string expected = before + std::string(letters, 'x') + repeat(sweep.shown, tail) + "\r\n";
                 ASSERT_EQ(run.fault, "") << letters << " letters";
                 ASSERT_EQ(run.out, expected) << letters << " letters";
-                ASSERT_LE(run_cost(run), step_bound(setup.environment.size())) << letters << " letters";
-                ASSERT_EQ(cost_model_fault(run, output_buffer_size(setup, map)), "") << letters << " letters";
+                ASSERT_LE(run_cost(run), step_bound(setup.environment.size(), buffer)) << letters << " letters";
+                ASSERT_EQ(cost_model_fault(run, buffer), "") << letters << " letters, a buffer of " << buffer;
                 steps.push_back(double(run.steps));
             }
             const double spread = spread_about_a_line(steps);
-            std::printf("%s, %s: the edge's place spreads the steps by %.1f\n", sweep.name,
-                        memory.lowest ? "lowest SP" : "FFFEh", spread);
+            std::printf("%s, %s (a buffer of %u): the edge's place spreads the steps by %.1f\n", sweep.name,
+                        lowest ? "lowest SP" : "FFFEh", buffer, spread);
             EXPECT_LE(spread, most_edge_spread);
         }
+}
+
+// The terms of the cost bound that count the writes of a buffer smaller
+// than the largest (cost_bound.h). What a write costs the program itself:
+// each shape the benchmark runs in the least memory as well, there and
+// with all memory, the same report in more writes; the steps it takes the
+// more, a write, are at most write_program_steps.
+TEST(CostBound, AWriteCostsTheProgramNoMoreThanItsTerm)
+{
+    for (const Shape& shape : bench_shapes()) {
+        if (!shape.least_memory_too || shape.console)
+            continue;
+        SCOPED_TRACE(shape.name);
+        const DosSetup setup = setup_for(shape.env);
+        const DosRun all = run_guarded(setup);
+        const DosRun least =
+            run_guarded(with_block(setup, lowest_paragraphs(map, setup.environment.size(), true), true));
+        ASSERT_EQ(all.out, crlf(shape.out));
+        ASSERT_EQ(least.out, all.out);
+        ASSERT_GT(least.writes.size(), all.writes.size()) << "the least buffer made no more writes";
+        const uint64_t more_writes = least.writes.size() - all.writes.size();
+        EXPECT_LE(least.steps, all.steps + more_writes * write_program_steps)
+            << "the least buffer's " << more_writes << " more writes took " << (least.steps - all.steps)
+            << " steps more: more than write_program_steps (" << write_program_steps << ") a write";
+    }
+}
+
+// And the most the report is longer than two bytes a byte of the block:
+// the full table of empty values, each padded to 20 blanks, and both parts
+// of the search path, also empty.
+TEST(CostBound, TheReportIsAtMostTwoBytesAByteAndItsTerm)
+{
+    std::vector<std::string> env;
+    for (int user = 1; user <= 32; ++user)
+        env.push_back("USER" + std::to_string(user) + "=");
+    env.push_back("CPMPATH=");
+    env.push_back("PATH=");
+    const DosSetup setup = setup_for(env);
+    const DosRun run = run_guarded(setup);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_LE(run.out.size(), 2 * setup.environment.size() + report_beyond_the_block)
+        << "the report of " << setup.environment.size() << " bytes of empty values, against report_beyond_the_block";
 }
 
 // The emulator's fast mode, which the fuzzer runs, counts what the exact

@@ -2,6 +2,7 @@
 // a whole autoexec, and the files it leaves behind tell what ran.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,4 +91,38 @@ inline bool run_dosbox(const fs::path& folder, const std::string& autoexec, int 
                                 std::to_string(timeout) +
                                 " dosbox -conf dosbox.conf >dosbox.log 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+// DOS's work for a write under DOSBox, timed by LAUNCH.COM's mode 'W': the
+// writes of each size, enough that the BIOS clock's tick (a measured
+// interval of n ticks reads n or n + 1) is a small part of a few cycles a
+// write, for the small ones too.
+inline unsigned writes_timed(unsigned size)
+{
+    return size <= 64 ? 0x10000 : 0x4000;
+}
+
+// LAUNCH.COM's input for them, standard output passed on.
+inline std::string write_timing_input(unsigned size)
+{
+    char bytes[5], sixteens[5];
+    std::snprintf(bytes, sizeof bytes, "%04X", size);
+    std::snprintf(sixteens, sizeof sixteens, "%04X", writes_timed(size) / 16);
+    std::string in = std::string("1W") + bytes + " " + sixteens;
+    return in + '\0' + "PATH=x" + '\0' + '\0';
+}
+
+constexpr double ticks_a_second = 1193182.0 / 65536;
+constexpr double cycles_a_second = 3000000;   // DOSBox's "fixed 3000"
+
+// The cycles a write took, from the ticks LAUNCH.COM read, less the one
+// tick the clock may have added: the least it can have been, which is what
+// a term must not fall below, so that no check fails by the clock's
+// resolution; -1 where the ticks are not a count.
+inline double cycles_a_write(const std::string& ticks, unsigned size)
+{
+    if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const double counted = std::stod(ticks);
+    return (counted > 0 ? counted - 1 : 0) / ticks_a_second * cycles_a_second / writes_timed(size);
 }

@@ -9,6 +9,7 @@
 #include "bench_shapes.h"
 #include "cases.h"
 #include "com_memory.h"
+#include "cost_bound.h"
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@ fs::path orvik_com;
 fs::path dosbox_folder;
 fs::path drive_c;
 
+std::string hex4(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xffff);
+    return text;
+}
+
 std::string case_stem(size_t index)
 {
     std::string number = std::to_string(index + 1);
@@ -40,7 +48,9 @@ std::string case_stem(size_t index)
 struct RuleCase {
     const char* stem;
     char mode;
-    const char* sp;
+    // Mode 'S': the child's SP, this many bytes past the lowest that gives
+    // the report with this environment (the map and com_sizes.h say where).
+    int beyond_lowest;
     std::vector<std::string> env;
     std::string out;
     std::string err;
@@ -50,25 +60,25 @@ struct RuleCase {
 
 const RuleCase rule_cases[] = {
     // DOS 1: one line through function 09h, then INT 20h; nothing it refuses.
-    {"R1", '1', "0000", {"USER1=A:", "PATH=C:\\"}, "ORVIK needs DOS 2.0 or later.\r\n", "", "0",
+    {"R1", '1', 0, {"USER1=A:", "PATH=C:\\"}, "ORVIK needs DOS 2.0 or later.\r\n", "", "0",
      "\x30\x09"},
     // A Ctrl-Z in a value, to the console: the rest of the report still shows.
     // ORVIK asks once what handle 1 is, when it meets the Ctrl-Z; the report
     // goes out in one write.
-    {"R2", 'Z', "0000", {"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"},
+    {"R2", 'Z', 0, {"USER1=A\x1a" "B", "USER2=C:", "PATH=C:\\"},
      BANNER_CRLF "\tUser  1 = AB                 \tUser  2 = C:                  \r\n"
      "\r\nSearch path is C:\\\r\n",
      "", "0", "\x30\x44\x40\x4c"},
     // Less than 64 KiB free: DOS starts a .COM with SP at the top of what it
-    // got. 24 KiB is enough for ORVIK with an empty environment; a block
-    // larger than what is left is not copied: ORVIK says so and writes
-    // nothing else.
-    {"R3", 'S', "6000", {}, BANNER_CRLF NOTHING_FOUND_CRLF, "", "0", nullptr},
-    {"R4", 'S', "6000", {"PATH=" + std::string(8000, 'p')}, "", "ORVIK: not enough memory\r\n",
+    // got. The lowest SP for an empty environment gives the report; two
+    // bytes below the lowest for a block, the block is not copied: ORVIK
+    // says so and writes nothing else.
+    {"R3", 'S', 0, {}, BANNER_CRLF NOTHING_FOUND_CRLF, "", "0", nullptr},
+    {"R4", 'S', -2, {"PATH=" + std::string(8000, 'p')}, "", "ORVIK: not enough memory\r\n",
      "1", nullptr},
     // Control bytes in values, to the console: an LF is a line end, a CR goes
     // out as it is, a Ctrl-Z is left out.
-    {"R5", 'Z', "0000", {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"},
+    {"R5", 'Z', 0, {"USER1=a\nb", "USER2=c\rd\x1a" "e%s", "PATH=\n"},
      BANNER_CRLF "\tUser  1 = a\r\nb                 \tUser  2 = c\rde%s             \r\n"
      "\r\nSearch path is \r\n\r\n",
      "", "0", nullptr},
@@ -77,10 +87,12 @@ const RuleCase rule_cases[] = {
 // Run from a program that keeps most of memory: LAUNCH.COM leaves ORVIK a
 // block of the given paragraphs, SP left as DOSBox sets it (FFFEh whatever
 // the block), and keeps a block of its own right above it, filled with a
-// pattern. A typical environment, and blocks of 3,000 and 32,000 bytes:
-// from blocks too small for any of them to one that gives all three.
+// pattern. A typical environment, and blocks of 3,000 and 32,000 bytes,
+// each in the least block that gives the report (DOSBox's way, from the
+// map and com_sizes.h), one paragraph less, and the least with the output
+// buffer at its largest.
 struct BlockCase {
-    const char* paragraphs;
+    unsigned paragraphs;
     std::vector<std::string> env;
     std::string report;
 };
@@ -97,14 +109,18 @@ std::string path_of_block(size_t size)
     return std::string(size - sizeof "PATH=" - 1, 'p');
 }
 
-std::vector<BlockCase> block_cases()
+std::vector<BlockCase> block_cases(const ComMap& map)
 {
-    const std::string typical = crlf(bench_shapes()[1].out);
+    std::vector<BlockCase> shapes = {{0, typical_environment, crlf(bench_shapes()[1].out)}};
+    for (size_t size : {3000, 32000})
+        shapes.push_back({0, {"PATH=" + path_of_block(size)}, path_report(path_of_block(size))});
     std::vector<BlockCase> cases;
-    for (const char* paragraphs : {"012C", "02BC", "05DC", "09C4", "0FA0"}) {
-        cases.push_back({paragraphs, typical_environment, typical});
-        for (size_t size : {3000, 32000})
-            cases.push_back({paragraphs, {"PATH=" + path_of_block(size)}, path_report(path_of_block(size))});
+    for (BlockCase c : shapes) {
+        const unsigned least = lowest_paragraphs(map, environment_block(c.env).size(), true);
+        for (unsigned paragraphs : {least - 1, least, least + (most_buffered - least_buffered) / 16}) {
+            c.paragraphs = paragraphs;
+            cases.push_back(c);
+        }
     }
     return cases;
 }
@@ -115,8 +131,11 @@ std::string block_stem(size_t index)
 }
 
 // A full floppy: each image keeps exactly one free cluster (1 KiB), since
-// DOSBox 0.74 writes into the root directory of an image with none. The
-// report is 112 bytes and the PATH value: 1,112 bytes do not fit, 1,024 do.
+// DOSBox 0.74 writes into the root directory of an image with none. A
+// PATH of 1,000 bytes makes a report that does not fit: the first 1 KiB of
+// it is kept. And a PATH whose report fills the cluster to the byte.
+constexpr size_t floppy_room = 1024;
+
 struct FloppyCase {
     const char* stem;
     char drive;
@@ -126,14 +145,10 @@ struct FloppyCase {
     const char* status;
 };
 
+const size_t path_to_fill = floppy_room - path_report("").size();
 const FloppyCase floppy_cases[] = {
-    {"F1", 'A', 1000,
-     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(914, 'x'),
-     "ORVIK: write error\r\n", "1"},
-    {"F2", 'B', 912,
-     BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is " + std::string(912, 'x') +
-         "\r\n",
-     "", "0"},
+    {"F1", 'A', 1000, path_report(std::string(1000, 'x')).substr(0, floppy_room), "ORVIK: write error\r\n", "1"},
+    {"F2", 'B', path_to_fill, path_report(std::string(path_to_fill, 'x')), "", "0"},
 };
 
 fs::path floppy(const FloppyCase& c)
@@ -150,6 +165,8 @@ class DosBox : public testing::Test {
 public:
     static void SetUpTestSuite()
     {
+        map = com_map_of(orvik_com.string());
+        map_read = missing_from(map).empty();
         fs::remove_all(dosbox_folder);
         fs::create_directories(drive_c);
         fs::copy_file(orvik_com, drive_c / "ORVIK.COM");
@@ -183,7 +200,7 @@ public:
             floppies_made = floppies_made &&
                             run("mkfs.fat -C '" + image + "' 360 >/dev/null && "
                                 "free=$(mdir -i '" + image + "' :: | sed -n 's/ bytes free//p' | tr -d ' ') && "
-                                "head -c $((free - 1024)) /dev/zero > '" + image + ".fill' && "
+                                "head -c $((free - " + std::to_string(floppy_room) + ")) /dev/zero > '" + image + ".fill' && "
                                 "mcopy -i '" + image + "' '" + image + ".fill' ::FILL.DAT");
             write_file(drive_c / (std::string(c.stem) + ".IN"),
                        launch_input(true, {}, {"PATH=" + std::string(c.path_length, 'x')}));
@@ -192,15 +209,17 @@ public:
         }
 
         // Last, since a fault here may hang DOS: the timeout bounds it.
-        const std::vector<BlockCase> blocks = block_cases();
+        const std::vector<BlockCase> blocks = block_cases(map);
         for (size_t i = 0; i < blocks.size(); ++i) {
             write_file(drive_c / (block_stem(i) + ".IN"),
-                       launch_input(true, {}, blocks[i].env, 'M', blocks[i].paragraphs));
+                       launch_input(true, {}, blocks[i].env, 'M', hex4(blocks[i].paragraphs).c_str()));
             autoexec += "LAUNCH " + block_stem(i) + " > " + block_stem(i) + ".OUT\n";
         }
         for (const RuleCase& c : rule_cases) {
+            const unsigned sp =
+                c.mode == 'S' ? unsigned(int(lowest_sp(map, environment_block(c.env).size())) + c.beyond_lowest) : 0;
             write_file(drive_c / (std::string(c.stem) + ".IN"),
-                       launch_input(true, {}, c.env, c.mode, c.sp));
+                       launch_input(true, {}, c.env, c.mode, hex4(sp).c_str()));
             autoexec += std::string("LAUNCH ") + c.stem + " > " + c.stem + ".OUT\n";
         }
         autoexec += "exit\n";
@@ -215,6 +234,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(started) << "DOSBox is missing; ./test.sh installs it.";
+        ASSERT_TRUE(map_read) << orvik_com << ": " << missing_from(map);
         // A case that crashes DOSBox or hangs it until the timeout fails here;
         // the cases that ran before it are still checked.
         EXPECT_TRUE(finished) << "DOSBox crashed or hung; see " << (dosbox_folder / "dosbox.log");
@@ -223,11 +243,15 @@ public:
     static bool started;
     static bool finished;
     static bool floppies_made;
+    static ComMap map;
+    static bool map_read;
 };
 
 bool DosBox::started = false;
 bool DosBox::finished = false;
 bool DosBox::floppies_made = false;
+ComMap DosBox::map;
+bool DosBox::map_read = false;
 
 // What one run through LAUNCH.COM left behind: its standard output, its
 // standard error and its exit code.
@@ -288,12 +312,10 @@ TEST_F(DosBox, RulesDosBoxDoesNotFollow)
 // word at FFFEh.
 TEST_F(DosBox, KeepsToASmallBlock)
 {
-    const ComMap map = com_map_of(orvik_com.string());
-    ASSERT_NE(map.data_end, 0u) << "no map beside " << orvik_com;
-    const std::vector<BlockCase> blocks = block_cases();
+    const std::vector<BlockCase> blocks = block_cases(map);
     for (size_t i = 0; i < blocks.size(); ++i) {
         const BlockCase& c = blocks[i];
-        SCOPED_TRACE(block_stem(i) + ", " + c.paragraphs + "h paragraphs, a " +
+        SCOPED_TRACE(block_stem(i) + ", " + hex4(c.paragraphs) + "h paragraphs, a " +
                      std::to_string(environment_block(c.env).size()) + "-byte environment");
         const std::string memory = slurp(drive_c / (block_stem(i) + ".MEM"));
         std::printf("%s: %s\n", block_stem(i).c_str(), memory.c_str());
@@ -303,7 +325,7 @@ TEST_F(DosBox, KeepsToASmallBlock)
         int changed = -1;
         ASSERT_TRUE(line >> std::hex >> paragraphs >> above >> std::dec >> changed) << memory;
         EXPECT_EQ(above, '=') << "the launcher's block is not right above ORVIK's";
-        EXPECT_EQ(paragraphs, std::stoul(c.paragraphs, nullptr, 16));
+        EXPECT_EQ(paragraphs, c.paragraphs);
         for (unsigned offset; line >> std::hex >> offset;)
             EXPECT_TRUE(offset == 0xfffc || offset == 0xfffe) << "ORVIK wrote past its block, at " << offset;
         EXPECT_LE(changed, 2);
@@ -311,6 +333,32 @@ TEST_F(DosBox, KeepsToASmallBlock)
             expect_launched(block_stem(i), c.report, "", "0");
         else
             expect_launched(block_stem(i), "", "ORVIK: not enough memory\r\n", "1");
+    }
+}
+
+// DOS's work for a write, as DOSBox at 3,000 cycles/ms spends it, within
+// the term the cost bound takes for it (cost_bound.h), a BIOS tick allowed
+// over the writes timed: from one byte to a write of the largest buffer.
+TEST(DosBoxWrites, CostNoMoreThanTheBoundsTerm)
+{
+    ASSERT_TRUE(dosbox_installed()) << "DOSBox is missing; ./test.sh installs it.";
+    const fs::path folder = dosbox_folder / "writes";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "c");
+    fs::copy_file(LAUNCH_COM, folder / "c" / "LAUNCH.COM");
+    const unsigned sizes[] = {1, 64, least_buffered, 1024, most_buffered};
+    std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
+    for (unsigned size : sizes) {
+        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"), write_timing_input(size));
+        autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
+    }
+    ASSERT_TRUE(run_dosbox(folder, autoexec + "exit\n", 600, "fixed 3000"));
+    for (unsigned size : sizes) {
+        const double cycles = cycles_a_write(slurp(folder / "c" / ("W" + std::to_string(size) + ".TK")), size);
+        std::printf("a write of %u bytes: at least %.1f cycles; the term %llu\n", size, cycles,
+                    static_cast<unsigned long long>(write_steps(size)));
+        EXPECT_GE(cycles, 0) << "a write of " << size << " bytes: no ticks";
+        EXPECT_LE(cycles, double(write_steps(size))) << "a write of " << size << " bytes, against write_steps()";
     }
 }
 

@@ -24,8 +24,9 @@
 //     and the launcher keeps a block of its own right above it, filled with
 //     a pattern, to see what the child wrote past its own; 'L' the child
 //     run 20 times, timed as in 'T', in such a block; 'W' no child, but
-//     16,384 writes of the same size to standard output, timed: what DOS
-//     itself spends on a write;
+//     writes of the same size to standard output, as many as the command
+//     tail says (16 times its four hex digits after the blank), timed:
+//     what DOS itself spends on a write;
 //   - four hex digits: the child's starting SP in mode 'S', the number of
 //     runs in modes 'T' and 'C' (0000 for 20), the child's block in
 //     paragraphs in modes 'M' and 'L', the bytes of each write in mode 'W';
@@ -541,13 +542,14 @@ int main()
             report_guard();
     } else if (hook_mode == 'W') {
         // From the environment's buffer, whatever it holds.
-        const uint16_t writes = 0x4000;
+        const uint16_t sixteens = tail[0] > 4 ? from_hex(tail + 2) : 0;
         const uint16_t size = from_hex(header + 2);
         uint16_t start = bios_ticks();
-        for (uint16_t n = 0; n < writes; ++n) {
-            Registers write{0x4000, 1, size, near(environment)};
-            dos(write);
-        }
+        for (uint16_t n = 0; n < sixteens; ++n)
+            for (int i = 0; i < 16; ++i) {
+                Registers write{0x4000, 1, size, near(environment)};
+                dos(write);
+            }
         write_ticks_since(start);
         code = 0;
     } else if (hook_mode == 'M') {

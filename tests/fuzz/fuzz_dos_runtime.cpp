@@ -147,9 +147,10 @@ void check_scan(Input& in)
     expect_found("lookup", placed, name, lookup(name.c_str()));
 }
 
-// print to a file or to a console in cooked mode, with an output buffer
-// of any size from 256 bytes, far less than the 16 KiB the start-up
-// leaves, to past the 16 KiB the output takes: snprintf's text with each LF as CR LF (and on
+// print to a file or to a console in cooked mode, with free memory of any
+// size from the least the start-up leaves (least_buffered) to 1 KiB past
+// the most the output takes (most_buffered): snprintf's text with each LF
+// as CR LF (and on
 // the console no Ctrl-Z), however the value splits into stretches at its
 // LFs and Ctrl-Zs. Printed up to 64 times before the report ends, so that
 // the buffer fills at any byte of it, an LF's CR LF among them.
@@ -163,8 +164,7 @@ void check_scan(Input& in)
 void check_print(Input& in)
 {
     const bool console = in.byte() & 1;
-    const size_t smallest = 256;
-    const size_t free = smallest + (size_t(in.byte()) << 8 | in.byte()) % (16384 + 1024 - smallest);
+    const size_t free = least_buffered + (size_t(in.byte()) << 8 | in.byte()) % (most_buffered + 1024 - least_buffered);
     std::string format = in.text(6, true) + conversion(in, 's') + in.text(6, true);
     std::string value = expanded(in.text(200, false));
     const size_t copies = 1 + in.byte() % 64;
@@ -203,16 +203,18 @@ void check_print(Input& in)
     // padding (two texts past 20 blanks). And once a run, the first Ctrl-Z.
     const size_t percents = size_t(std::count(format.begin(), format.end(), '%'));
     const size_t texts = copies * (5 + (percents - 1)) + 1;
-    const size_t half = (free < 16384 ? free : 16384) / 2 - 2;
+    const size_t buffer = free < most_buffered ? free : most_buffered;
+    const size_t half = buffer / 2 - 2;
     const size_t writes = host_disk.write_sizes.size();
     const size_t text_bytes = copies * (format.size() + value.size() + 32);
     if (writes > expected.size() / half + 1 || host_disk.copy_calls > texts + writes ||
         host_disk.copy_bytes > text_bytes) {
         std::fprintf(stderr,
-                     "print \"%s\" of a %zu-byte value, %zu times, to a %s, with %zu bytes free: "
-                     "%zu bytes in %zu writes, %zu calls of copy_text taking %zu bytes; at most "
-                     "%zu writes, %zu calls and %zu bytes\n",
-                     format.c_str(), value.size(), copies, console ? "console" : "file", free,
+                     "print \"%s\" of a %zu-byte value, %zu times, to a %s, with %zu bytes free, a buffer of "
+                     "%zu (most_buffered %u): %zu bytes in %zu writes, %zu calls of copy_text taking %zu "
+                     "bytes; at most %zu writes (each but the last half the buffer, less 2), %zu calls "
+                     "and %zu bytes\n",
+                     format.c_str(), value.size(), copies, console ? "console" : "file", free, buffer, most_buffered,
                      expected.size(), writes, host_disk.copy_calls, host_disk.copy_bytes,
                      expected.size() / half + 1, texts + writes, text_bytes);
         std::abort();

@@ -203,10 +203,12 @@ const std::string no_memory = "ORVIK: not enough memory\r\n";
 //      paragraphs or 0 to 496;
 //   3: for steps 0 to 15, the blocks about 64 KiB, where the start-up
 //      stops trusting the block's end, FFCh to 1003h paragraphs, DOS's way
-//      at odd steps; for 16 to 31, from the smallest that gives the report
-//      up to what DOS gives at its prompt, 9E6Dh, at 31 (FFh).
-// Every run that gives the report has a buffer of 16 KiB: the start-up
-// asks for that much free memory.
+//      at odd steps; for 16 to 31, sixteen steps from the smallest that
+//      gives the report up to what DOS gives at its prompt, 9E6Dh, at 31
+//      (FFh).
+// So the output buffer takes every size from the least to the largest:
+// DOS's way, the first scales give the least and a little more, the third
+// every size up to the largest.
 DosSetup with_memory(DosSetup setup, uint8_t choice, const ComMap& map)
 {
     const size_t block = setup.environment.size();
@@ -351,7 +353,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail(build, "environment bytes read before and after the first write",
                  std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
                  std::to_string(2 * block.size() + 64) + " + 0");
-        const uint64_t bound = step_bound(block.size()) + (fills ? full_disk_steps() : 0);
+        const uint64_t bound =
+            step_bound(block.size(), output_buffer_size(setup, build.map)) + (fills ? full_disk_steps() : 0);
         if (run_cost(run) > bound)
             fail(build, "steps", std::to_string(run_cost(run)), std::to_string(bound));
         const uint64_t cost = run_cost(run);

@@ -198,7 +198,7 @@ struct OutputCase {
     int device_info = file;
     std::string value = "c";
     int device_queries = 0;
-    size_t free_memory = 4096;   // what the start-up leaves the output buffer
+    size_t free_memory = 4096;   // the free memory for the buffer: more than these reports take
 };
 
 const std::string long_line = std::string(300, 'x') + "\n";

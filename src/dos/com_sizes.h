@@ -1,0 +1,6 @@
+COM_SIZE(most_buffered, 16384)
+COM_SIZE(least_buffered, 512)
+COM_SIZE(stack_reserve, 768)
+COM_SIZE(deepest_stack, 512)
+COM_SIZE(most_com_bytes_8086, 2048)
+COM_SIZE(most_com_bytes_386, 2560)
