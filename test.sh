@@ -23,9 +23,14 @@ for package in "${needed[@]}"; do
     missing+=("$package")
 done
 if [ ${#missing[@]} -ne 0 ]; then
-  echo "test.sh: installing ${missing[*]}" >&2
+  echo "test.sh: about to install, with apt-get, what the tests need: ${missing[*]}" >&2
   sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -q
+  # How much that is, as apt-get reckons it, before it is fetched.
+  size=$($sudo apt-get install --assume-no "${missing[@]}" 2>/dev/null |
+         sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1 to download/p; s/^After this operation, \([^ ]* [^ ]*\).*/\1 on disk/p' |
+         paste -sd, || true)
+  [ -z "$size" ] || echo "test.sh: that is ${size/,/, }" >&2
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 

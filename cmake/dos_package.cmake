@@ -11,7 +11,7 @@
 # set to the release instant, read as UTC.
 #
 # Takes SOURCE_DIR, STAGE (a scratch folder), COM, ZIP, ZIP_PROGRAM (Info-ZIP's
-# zip), MANUAL (ORVIK.TXT as configured), MANIFEST (the list of the sources),
+# zip), MANUAL (ORVIK.TXT as configured, CR LF), MANIFEST (the list of the sources),
 # SOURCES (paths relative to SOURCE_DIR, separated by "|", MANIFEST among them),
 # PROJECT_VERSION, ORVIK_RELEASE_DATE, ORVIK_RELEASE_EPOCH and ORVIK_CPU (the
 # oldest CPU ORVIK.COM runs on: 8086 or 386).
@@ -35,7 +35,7 @@ set(sources ${STAGE}/sources)
 file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/ORVIK ${package}/SOURCE/ORVIK)
 
 configure_file(${SOURCE_DIR}/doc/orvik.lsm.in ${package}/APPINFO/ORVIK.LSM @ONLY NEWLINE_STYLE CRLF)
-crlf_copy(${MANUAL} ${package}/DOC/ORVIK/ORVIK.TXT)
+file(COPY_FILE ${MANUAL} ${package}/DOC/ORVIK/ORVIK.TXT)   # configured with CR LF
 crlf_copy(${SOURCE_DIR}/LICENSE ${package}/DOC/ORVIK/LICENSE.TXT)
 file(COPY_FILE ${COM} ${package}/BIN/ORVIK.COM)
 

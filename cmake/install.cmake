@@ -23,12 +23,47 @@ function(gzip_file in out)
     VERBATIM)
 endfunction()
 
+# The DOS manual is the manual of the ORVIK.COM beside it and of the
+# package it goes in: ORVIK.ZIP for the 8086 build, ORVIK386.ZIP for the
+# g++ build, made where there is no Open Watcom. Its memory figures come
+# from com_sizes.h; the least memory, rounded to half a KB, is the map's,
+# and doc_test holds the two together.
+if(ORVIK_8086 OR NOT ORVIK_DOS)
+  set(ORVIK_CPU 8086)
+  set(ORVIK_ZIP_NAME ORVIK.ZIP)
+  set(ORVIK_LEAST_KB 3.5)
+  set(ORVIK_CPU_NEEDS [[
+  - An 8086 or 8088 processor, or any later one: the IBM PC and XT and
+    their clones will do, with a V20 or V30 as well. A copy of ORVIK made
+    for the 386 alone (the package ORVIK386.ZIP) needs a 386 or later, and
+    says so on an older processor.]])
+else()
+  set(ORVIK_CPU 386)
+  set(ORVIK_ZIP_NAME ORVIK386.ZIP)
+  set(ORVIK_LEAST_KB 4)
+  set(ORVIK_CPU_NEEDS [[
+  - A 386 or later: this ORVIK.COM is the copy made for the 386 alone, and
+    on an 8086, 8088, 186 or 286 it says so and does nothing else. The
+    ORVIK.COM of the package ORVIK.ZIP runs on every PC, the IBM PC and XT
+    included.]])
+endif()
+set(ORVIK_LEAST_BUFFER ${ORVIK_SIZE_least_buffered})
+math(EXPR ORVIK_MOST_BUFFER_KB "${ORVIK_SIZE_most_buffered} / 1024")
+math(EXPR quickest_tenths "(${ORVIK_SIZE_most_buffered} - ${ORVIK_SIZE_least_buffered}) * 10 / 1024")
+math(EXPR quickest_whole "${quickest_tenths} / 10")
+math(EXPR quickest_tenth "${quickest_tenths} % 10")
+set(ORVIK_QUICKEST_KB ${quickest_whole}.${quickest_tenth})
+
 # The documents that name the release get its version and date here.
 set(ORVIK_MAN_PAGE ${PROJECT_BINARY_DIR}/orvik.1)
 set(ORVIK_TXT ${PROJECT_BINARY_DIR}/ORVIK.TXT)
 set(ORVIK_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 configure_file(doc/orvik.1.in ${ORVIK_MAN_PAGE} @ONLY)
-configure_file(doc/orvik.txt.in ${ORVIK_TXT} @ONLY)
+# ORVIK.TXT as DOS reads it, CR LF, the same as the package's copy: every
+# line end, those of the texts put in it too.
+configure_file(doc/orvik.txt.in ${ORVIK_TXT}.lf @ONLY)
+file(READ ${ORVIK_TXT}.lf orvik_txt)
+file(CONFIGURE OUTPUT ${ORVIK_TXT} CONTENT "${orvik_txt}" @ONLY NEWLINE_STYLE CRLF)
 configure_file(doc/changelog.in ${ORVIK_CHANGELOG} @ONLY)
 
 set(ORVIK_MAN_GZ ${PROJECT_BINARY_DIR}/orvik.1.gz)

@@ -2,8 +2,9 @@
 #   orvik_VERSION_ARCH.deb   CPack's DEB generator over the install rules,
 #                            in the default, dynamically linked build;
 #   ORVIK.ZIP                a FreeDOS package made with Info-ZIP (see
-#                            dos_package.cmake), when ORVIK.COM is built:
-#                            the 8086 build where Open Watcom was found.
+#                            dos_package.cmake), of the 8086 ORVIK.COM,
+#                            where Open Watcom was found; ORVIK386.ZIP, of
+#                            the g++ one, where it was not.
 # Every file in them is stamped with ORVIK_RELEASE_EPOCH, so two builds of
 # the same sources give the same bytes.
 
@@ -75,7 +76,7 @@ if(refusal)
   return()
 endif()
 
-set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/ORVIK.ZIP)
+set(ORVIK_ZIP ${PROJECT_BINARY_DIR}/${ORVIK_ZIP_NAME})
 set(packages)
 
 # Debian wants programs linked dynamically (lintian rejects a static one), so
@@ -96,12 +97,6 @@ else()
 endif()
 
 if(ORVIK_COM)
-  # The CPU ORVIK.COM needs, for the package's metadata.
-  if(ORVIK_8086)
-    set(ORVIK_CPU 8086)
-  else()
-    set(ORVIK_CPU 386)
-  endif()
   list(JOIN ORVIK_SOURCES "\n" manifest)
   file(CONFIGURE OUTPUT ${ORVIK_MANIFEST} CONTENT "${manifest}\n" @ONLY)
   set(source_files ${ORVIK_SOURCES})
@@ -124,4 +119,17 @@ if(ORVIK_COM)
   list(APPEND packages ${ORVIK_ZIP})
 endif()
 
-add_custom_target(packages DEPENDS ${packages})
+# What the target leaves out, and why, said each time it runs.
+set(left_out)
+if(ORVIK_STATIC)
+  list(APPEND left_out COMMAND ${CMAKE_COMMAND} -E echo
+       "packages: no .deb: orvik is linked statically here (ORVIK_STATIC), and the .deb carries the dynamic one")
+endif()
+if(NOT ORVIK_COM)
+  list(APPEND left_out COMMAND ${CMAKE_COMMAND} -E echo
+       "packages: no DOS package: no ORVIK.COM is built here (it needs NASM: apt install nasm)")
+elseif(NOT ORVIK_8086)
+  list(APPEND left_out COMMAND ${CMAKE_COMMAND} -E echo
+       "packages: ${ORVIK_ZIP_NAME}, of the g++ ORVIK.COM for a 386, and no ORVIK.ZIP: that needs Open Watcom (doc/building.md)")
+endif()
+add_custom_target(packages ${left_out} DEPENDS ${packages} VERBATIM)

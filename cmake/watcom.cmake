@@ -18,19 +18,26 @@
 # it goes back to the g++ build. Without WATCOM in the environment, the
 # folder keeps what it had, as CMake keeps any setting.
 set(ORVIK_WATCOM "" CACHE PATH "An Open Watcom v2 tree with binl64/wpp, binl64/wlink and h/")
+set(watcom_from "ORVIK_WATCOM")
 if(DEFINED ENV{WATCOM})
   set(ORVIK_WATCOM "$ENV{WATCOM}" CACHE PATH "" FORCE)
+  set(watcom_from "WATCOM")
 endif()
 
+# A tree that is named but is no Open Watcom stops configure: whoever named
+# it asked for the 8086 build, and must not get the g++ one unawares.
 set(ORVIK_8086 OFF)
+if(ORVIK_WATCOM AND NOT (EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wlink
+                         AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h))
+  message(FATAL_ERROR "${watcom_from} names ${ORVIK_WATCOM}, which holds no Open Watcom (it needs "
+          "binl64/wpp, binl64/wlink and h/): name an Open Watcom tree, or set ${watcom_from} to nothing "
+          "for the g++ build (doc/building.md)")
+endif()
 if(NOT ORVIK_NASM)
   # The NASM line has said it: no ORVIK.COM at all.
-elseif(ORVIK_WATCOM AND EXISTS ${ORVIK_WATCOM}/binl64/wpp AND EXISTS ${ORVIK_WATCOM}/binl64/wlink
-       AND EXISTS ${ORVIK_WATCOM}/h/stdarg.h)
-  set(ORVIK_8086 ON)
-  message(STATUS "Open Watcom at ${ORVIK_WATCOM}: ORVIK.COM is the 8086 build, ORVIK386.COM the g++ build")
 elseif(ORVIK_WATCOM)
-  message(STATUS "No Open Watcom at ${ORVIK_WATCOM} (it needs binl64/wpp, binl64/wlink and h/): ORVIK.COM is built with g++ and needs a 386")
+  set(ORVIK_8086 ON)
+  message(STATUS "Open Watcom at ${ORVIK_WATCOM}, from ${watcom_from}: ORVIK.COM is the 8086 build, ORVIK386.COM the g++ build")
 else()
   message(STATUS "No Open Watcom (WATCOM or -DORVIK_WATCOM=DIR naming a tree with binl64/wpp and wlink): ORVIK.COM is built with g++ and needs a 386")
 endif()

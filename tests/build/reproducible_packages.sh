@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two builds in folders of different names and depths give the same .deb,
-# ORVIK.ZIP and .COM files, byte for byte, with the same Open Watcom too
+# DOS package and .COM files, byte for byte, with the same Open Watcom too
 # where WATCOM names one. The first is a git checkout with untracked files
 # in it, which must not reach SOURCES.ZIP; the second builds from the
 # sources the DOS package ships in SOURCE\ORVIK\SOURCES.ZIP, with no git,
@@ -30,7 +30,8 @@ cp "$work/src/src/report.cpp" "$work/src/src/report.cpp~"
 cmake -S "$work/src" -B "$work/a" > "$work/a.log"
 cmake --build "$work/a" --target packages >> "$work/a.log"
 
-unzip -p "$work/a/ORVIK.ZIP" SOURCE/ORVIK/SOURCES.ZIP > "$work/SOURCES.ZIP"
+zip_name=$(cd "$work/a" && ls ORVIK*.ZIP)   # ORVIK.ZIP, or ORVIK386.ZIP without Open Watcom
+unzip -p "$work/a/$zip_name" SOURCE/ORVIK/SOURCES.ZIP > "$work/SOURCES.ZIP"
 listed=$(unzip -Z1 "$work/SOURCES.ZIP")
 for file in src/report.cpp MANIFEST; do
   grep -qx "$file" <<< "$listed" || { echo "FAIL: SOURCES.ZIP lacks $file"; exit 1; }
@@ -55,7 +56,7 @@ programs=()
 for program in "$work"/a/ORVIK*.COM; do
   programs+=("$(basename "$program")")
 done
-for package in "$(basename "$work"/a/orvik_*.deb)" ORVIK.ZIP "${programs[@]}"; do
+for package in "$(basename "$work"/a/orvik_*.deb)" "$zip_name" "${programs[@]}"; do
   if cmp "$work/a/$package" "$other/out/$package"; then
     echo "same: $package ($(stat -c %s "$work/a/$package") bytes)"
   else

@@ -37,6 +37,9 @@ plain_command="WATCOM= ${watcom_command#WATCOM=* }"
 rm -rf "$work"
 mkdir -p "$work"
 git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$work")
+# No git here: the DOS package takes the list of its sources from MANIFEST,
+# as an unpacked SOURCES.ZIP has it.
+{ git -C "$src" ls-files; echo MANIFEST; } > "$work/MANIFEST"
 
 # Runs a command in the copy; says which ORVIK.COM the folder then holds.
 build() {
@@ -45,19 +48,38 @@ build() {
   grep -E 'Open Watcom|ORVIK.*\.COM:' "$work.log" || true
 }
 is_gpp_build() { grep -q 'needs a 386' "$work/build/ORVIK.COM"; }
+most_8086=$(sed -n 's/^COM_SIZE(most_com_bytes_8086, \([0-9]*\))$/\1/p' "$src/src/dos/com_sizes.h")
+
+# The folder's DOS package is named by its kind, and its manual says what
+# its ORVIK.COM needs.
+package_is() {
+  (cd "$work" && cmake --build build --target packages) > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
+  grep '^packages:' "$work.log" || true
+  if ! unzip -p "$work/build/$1" DOC/ORVIK/ORVIK.TXT | grep -q -- "$2"; then
+    echo "FAIL: $1 is missing, or its ORVIK.TXT does not say: $2"
+    exit 1
+  fi
+  echo "ok: $1, whose manual says: $2"
+}
 
 build "$run_command"
 if ! is_gpp_build || [ -e "$work/build/ORVIK386.COM" ]; then
   echo "FAIL: without Open Watcom, ORVIK.COM is not the g++ build alone"
   exit 1
 fi
+package_is ORVIK386.ZIP '  - A 386 or later'
+if [ -e "$work/build/ORVIK.ZIP" ]; then
+  echo "FAIL: without Open Watcom, the build made ORVIK.ZIP"
+  exit 1
+fi
 
 build "$watcom_command"
 size=$(stat -c %s "$work/build/ORVIK.COM")
-if is_gpp_build || [ "$size" -gt 2048 ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
+if is_gpp_build || [ "$size" -gt "$most_8086" ] || [ ! -s "$work/build/ORVIK386.COM" ]; then
   echo "FAIL: ORVIK.COM ($size bytes) is not the 8086 build, or ORVIK386.COM is missing"
   exit 1
 fi
+package_is ORVIK.ZIP '  - An 8086 or 8088 processor'
 
 build "$plain_command"
 if ! is_gpp_build || [ -e "$work/build/ORVIK386.COM" ]; then

@@ -171,6 +171,32 @@ TEST(DosPackage, LsmDescribesThePackage)
               "End\r\n");
 }
 
+// The package's manual and metadata say what its own program needs: the
+// g++ build says it needs a 386 (its message is in the file), and so must
+// ORVIK.TXT and the LSM; the 8086 build runs on every PC, and its manual
+// says that. The package is named by its kind, and the manual names it.
+TEST(DosPackage, ManualSaysWhatItsProgramNeeds)
+{
+    const std::string com = unzipped("BIN/ORVIK.COM");
+    const std::string manual = unzipped("DOC/ORVIK/ORVIK.TXT");
+    const std::string lsm = unzipped("APPINFO/ORVIK.LSM");
+    ASSERT_FALSE(com.empty());
+    const bool only_386 = com.find("ORVIK needs a 386 or later.") != std::string::npos;
+    const std::string name = only_386 ? "ORVIK386.ZIP" : "ORVIK.ZIP";
+    SCOPED_TRACE(only_386 ? "the g++ build, for a 386" : "the 8086 build");
+    EXPECT_EQ(fs::path(ORVIK_ZIP).filename().string(), name);
+    const size_t needs = manual.find("WHAT IT NEEDS");
+    const size_t end = manual.find("INSTALLING");
+    ASSERT_TRUE(needs != std::string::npos && end != std::string::npos);
+    const std::string what_it_needs = manual.substr(needs, end - needs);
+    const char* own = only_386 ? "  - A 386 or later" : "  - An 8086 or 8088 processor";
+    const char* other = only_386 ? "  - An 8086 or 8088 processor" : "  - A 386 or later";
+    EXPECT_NE(what_it_needs.find(own), std::string::npos) << what_it_needs;
+    EXPECT_EQ(what_it_needs.find(other), std::string::npos) << what_it_needs;
+    EXPECT_NE(lsm.find(only_386 ? "DOS (386 or later)" : "DOS (8086 or later)"), std::string::npos) << lsm;
+    EXPECT_NE(manual.find("of the package " + name), std::string::npos) << "ORVIK.TXT does not name " << name;
+}
+
 TEST(DosPackage, RunsFromTheUnzippedTree)
 {
     ASSERT_TRUE(dosbox_installed()) << "./test.sh installs dosbox";

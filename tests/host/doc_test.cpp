@@ -4,6 +4,7 @@
 // lines under DOSBox. Where a document shows output, the program's output
 // is compared with it byte for byte. Every message the programs can print
 // is listed where its reader looks.
+#include "com_map.h"
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#define COM_SIZE(name, value) constexpr unsigned name = value;
+#include "com_sizes.h"
+#undef COM_SIZE
+
 namespace {
 
 const fs::path source = SOURCE_DIR;
@@ -23,8 +28,11 @@ std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')   // ORVIK.TXT is CR LF, as DOS reads it
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -317,6 +325,58 @@ TEST(OrvikTxt, SessionAtThePromptRunsAsPrinted)
                 << found[i].command;
         }
     }
+}
+
+// DOSBox's [autoexec] lines of INSTALLING, as printed, with the package
+// unzipped where they say, under the home DOSBox runs with: ORVIK is found
+// on the PATH they set, and its report shows that PATH.
+TEST(OrvikTxt, DosBoxLinesFindOrvikAsPrinted)
+{
+    ASSERT_TRUE(dosbox_installed()) << "./test.sh installs dosbox";
+    const std::vector<std::string> lines = lines_of(document(ORVIK_TXT));
+    const std::vector<std::string> section = block_after(lines, "INSTALLING", "HOW TO RUN IT");
+    std::string autoexec;
+    std::string path;
+    bool in_block = false;
+    for (const std::string& line : section) {
+        if (line == "    [autoexec]") {
+            in_block = true;
+        } else if (in_block && starts_with(line, "    ")) {
+            autoexec += line.substr(4) + "\n";
+            if (starts_with(line, "    PATH "))
+                path = line.substr(9);
+        } else if (in_block) {
+            break;
+        }
+    }
+    ASSERT_FALSE(path.empty()) << "no [autoexec] block with a PATH line in INSTALLING";
+    const fs::path folder = fs::path(DOC_FOLDER) / "dosbox_lines";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home" / "dos" / "ORVIK" / "BIN");
+    fs::copy_file(ORVIK_COM, folder / "home" / "dos" / "ORVIK" / "BIN" / "ORVIK.COM");
+    ASSERT_TRUE(run_dosbox(folder, autoexec + "cd \\\nORVIK > REPORT.TXT\nexit\n"));
+    EXPECT_EQ(slurp(folder / "home" / "dos" / "REPORT.TXT"),
+              "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
+              "No user number mapping defined.\r\n\r\nSearch path is " + path + "\r\n");
+}
+
+// WHAT IT NEEDS states the least memory to half a KB: what the map and
+// com_sizes.h give for an empty environment, DOS's way.
+TEST(OrvikTxt, SaysTheLeastMemoryItNeeds)
+{
+    const std::string text = document(ORVIK_TXT);
+    const size_t at = text.find("  - About ");
+    ASSERT_NE(at, std::string::npos) << "no \"About N KB of free memory\" in ORVIK.TXT";
+    const double stated = std::stod(text.substr(at + 10));
+    const std::string com = ORVIK_COM;
+    const std::string map = com.substr(0, com.rfind('.')) + ".map";
+    const unsigned data_end = data_end_in_map(map.c_str());
+    ASSERT_NE(data_end, 0u) << "no data's end in " << map;
+    // The data, an empty environment's copy of one byte and its NUL, the
+    // least buffer and the stack's reserve, then SP's own word.
+    const double least = double(data_end + 2 + least_buffered + stack_reserve + 2);
+    std::printf("the least memory: %.0f bytes; ORVIK.TXT says about %.1f KB\n", least, stated);
+    EXPECT_NEAR(stated, least / 1024, 0.25) << "ORVIK.TXT's least memory, against the map's";
 }
 
 // The AUTOEXEC.BAT lines alone, then the redirection HOW TO RUN IT shows:
