@@ -57,7 +57,10 @@ ln -s src/build "$work/build"
 set -x
 out=$(env -i USER1=A: PATH='C:\DOS' "$work/build/orvik")
 set +x
-expected=$(printf 'ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n\n\tUser  1 = A:                  \nSearch path is C:\\DOS')
+# The banner as the tests' case table states it.
+banner=$(sed -n 's/^#define BANNER "\(.*\)\\n\\n"$/\1/p' "$src/tests/cases/cases.h")
+[ -n "$banner" ] || { echo "FAIL: no BANNER in tests/cases/cases.h"; exit 1; }
+expected=$(printf '%s\n\n\tUser  1 = A:                  \nSearch path is C:\\DOS' "$banner")
 if [ "$out" != "$expected" ]; then
   printf 'FAIL: orvik wrote\n%s\n' "$out"
   exit 1

@@ -33,7 +33,8 @@ inline std::string cost_model_fault(const DosRun& run, unsigned buffer_size)
         if (event.probe == TraceEvent::write) {
             if (writes != 0 && previous + 1 < buffer_size / 2)
                 return "write " + std::to_string(writes) + " took " + std::to_string(previous) +
-                       " bytes of a buffer of " + std::to_string(buffer_size);
+                       " bytes of a buffer of " + std::to_string(buffer_size) +
+                       " (the free memory, up to most_buffered): less than half of it, less a byte";
             ++writes;
             previous = event.count;
             out_of_room = 0;

@@ -14,6 +14,7 @@
 #include "cost_model.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
+#include "first_difference.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ DosRun run_guarded(const DosSetup& setup)
 void expect_run(const DosRun& run, const std::string& out, const std::string& err, int status)
 {
     EXPECT_EQ(run.fault, "");
-    EXPECT_EQ(run.out, out);
-    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(first_difference(run.out, out), "") << "standard output";
+    EXPECT_EQ(first_difference(run.err, err), "") << "standard error";
     EXPECT_EQ(run.status, status);
 }
 
@@ -407,7 +408,7 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
                 const DosRun run = run_guarded(setup);
                 const std::string expected = before + std::string(letters, 'x') + repeat(sweep.shown, tail) + "\r\n";
                 ASSERT_EQ(run.fault, "") << letters << " letters";
-                ASSERT_EQ(run.out, expected) << letters << " letters";
+                ASSERT_EQ(first_difference(run.out, expected), "") << letters << " letters";
                 ASSERT_LE(run_cost(run), step_bound(setup.environment.size(), buffer)) << letters << " letters";
                 ASSERT_EQ(cost_model_fault(run, buffer), "") << letters << " letters, a buffer of " << buffer;
                 steps.push_back(double(run.steps));
@@ -434,8 +435,8 @@ TEST(CostBound, AWriteCostsTheProgramNoMoreThanItsTerm)
         const DosRun all = run_guarded(setup);
         const DosRun least =
             run_guarded(with_block(setup, lowest_paragraphs(map, setup.environment.size(), true), true));
-        ASSERT_EQ(all.out, crlf(shape.out));
-        ASSERT_EQ(least.out, all.out);
+        ASSERT_EQ(first_difference(all.out, crlf(shape.out)), "");
+        ASSERT_EQ(first_difference(least.out, all.out), "");
         ASSERT_GT(least.writes.size(), all.writes.size()) << "the least buffer made no more writes";
         const uint64_t more_writes = least.writes.size() - all.writes.size();
         EXPECT_LE(least.steps, all.steps + more_writes * write_program_steps)
@@ -486,8 +487,8 @@ TEST(FastMode, CountsWhatTheExactModeCounts)
                 EXPECT_EQ(fast.reads_before_write, exact.reads_before_write);
                 EXPECT_EQ(fast.reads_after_write, exact.reads_after_write);
                 EXPECT_EQ(fast.writes, exact.writes);
-                EXPECT_EQ(fast.out, exact.out);
-                EXPECT_EQ(fast.err, exact.err);
+                EXPECT_EQ(first_difference(fast.out, exact.out), "");
+                EXPECT_EQ(first_difference(fast.err, exact.err), "");
                 EXPECT_EQ(fast.status, exact.status);
                 EXPECT_EQ(fast.fault, exact.fault);
                 EXPECT_FALSE(fast.blocks.empty());

@@ -11,6 +11,7 @@
 #include "com_memory.h"
 #include "cost_bound.h"
 #include "dosbox.h"
+#include "first_difference.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,8 @@ bool DosBox::map_read = false;
 void expect_launched(const std::string& stem, const std::string& out, const std::string& err,
                      const std::string& status)
 {
-    EXPECT_EQ(slurp(drive_c / (stem + ".OUT")), out);
-    EXPECT_EQ(slurp(drive_c / (stem + ".ERR")), err);
+    EXPECT_EQ(first_difference(slurp(drive_c / (stem + ".OUT")), out), "") << stem << ".OUT";
+    EXPECT_EQ(first_difference(slurp(drive_c / (stem + ".ERR")), err), "") << stem << ".ERR";
     EXPECT_EQ(slurp(drive_c / (stem + ".ST")), status);
 }
 

@@ -2,6 +2,7 @@
 // FreeDOS's installer reads it, local header by local header, and ORVIK.COM
 // runs from the unzipped tree under DOSBox. The .deb is checked with Debian's
 // own tools, installed, run and removed.
+#include "cases.h"
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
@@ -212,8 +213,7 @@ TEST(DosPackage, RunsFromTheUnzippedTree)
                                    "BIN\\ORVIK.COM > REPORT.TXT\n"
                                    "exit\n"));
     EXPECT_EQ(slurp(folder / "fdos" / "REPORT.TXT"),
-              "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n"
-              "\r\n"
+              BANNER_CRLF
               "\tUser  3 = D:\\WORK             \r\n"
               "Search path:   A:\\CPM, then\r\n"
               "               Z:\\\r\n"
@@ -288,8 +288,7 @@ TEST(DebianPackage, InstallsRunsAndRemovesCleanly)
 
     EXPECT_EQ(report.status, 0);
     EXPECT_EQ(report.out,
-              "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\n"
-              "\n"
+              BANNER
               "\tUser  3 = D:\\WORK             \n"
               "Search path is /usr/bin:/bin\n");
     EXPECT_EQ(manual.out, "/usr/share/man/man1/orvik.1.gz\n");

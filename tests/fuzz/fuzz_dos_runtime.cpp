@@ -6,6 +6,7 @@
 #include "dos_host.h"
 #include "runtime.h"
 #include "platform.h"
+#include "first_difference.h"
 #include "reference_scan.h"
 
 #include <algorithm>
@@ -192,8 +193,8 @@ void check_print(Input& in)
     }
     end_output();
     if (host_disk.handle1 != expected) {
-        std::fprintf(stderr, "print \"%s\" of a %zu-byte value, %zu times, disagrees with snprintf\n",
-                     format.c_str(), value.size(), copies);
+        std::fprintf(stderr, "print \"%s\" of a %zu-byte value, %zu times, disagrees with snprintf: %s\n",
+                     shown(format).c_str(), value.size(), copies, first_difference(host_disk.handle1, expected).c_str());
         std::abort();
     }
 

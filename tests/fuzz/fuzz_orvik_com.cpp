@@ -48,6 +48,7 @@
 #include "cost_model.h"
 #include "dosbox.h"
 #include "emulated_dos.h"
+#include "first_difference.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -179,10 +180,9 @@ std::string reference(const std::vector<std::string>& entries)
     return text;
 }
 
-void fail(const Build& build, const char* what, const std::string& got, const std::string& wanted)
+void fail(const Build& build, const char* what, const std::string& why)
 {
-    std::fprintf(stderr, "%s: %s\n  got    %zu bytes: %.300s\n  wanted %zu bytes: %.300s\n",
-                 build.path.c_str(), what, got.size(), got.c_str(), wanted.size(), wanted.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", build.path.c_str(), what, why.c_str());
     std::abort();
 }
 
@@ -333,30 +333,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool enough = memory_top(setup) >= lowest_sp(build.map, block.size());
         const DosRun run = run_com(build.program, setup);
         if (!run.fault.empty())
-            fail(build, "the run faulted", run.fault, "");
+            fail(build, "the run faulted", run.fault);
         // A block too small: the message alone.
         const bool refused = !dos1 && !enough;
         const std::string wanted_out = refused ? "" : out;
         const std::string wanted_err = refused ? no_memory : err;
         const int wanted_status = refused ? 1 : status;
         if (run.out != wanted_out)
-            fail(build, "standard output", run.out, wanted_out);
+            fail(build, "standard output", first_difference(run.out, wanted_out));
         if (run.err != wanted_err)
-            fail(build, "standard error", run.err, wanted_err);
+            fail(build, "standard error", first_difference(run.err, wanted_err));
         if (run.status != wanted_status)
-            fail(build, "exit code", std::to_string(run.status), std::to_string(wanted_status));
+            fail(build, "exit code", std::to_string(run.status) + ", wanted " + std::to_string(wanted_status));
         const std::string model =
             written_whole && !refused ? cost_model_fault(run, output_buffer_size(setup, build.map)) : "";
         if (!model.empty())
-            fail(build, "the output's cost model", model, "");
+            fail(build, "the output's cost model (cost_model.h)", model);
         if (run.reads_before_write > 2 * block.size() + 64 || run.reads_after_write != 0)
             fail(build, "environment bytes read before and after the first write",
-                 std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write),
-                 std::to_string(2 * block.size() + 64) + " + 0");
+                 std::to_string(run.reads_before_write) + " + " + std::to_string(run.reads_after_write) +
+                     ", where two a byte of the block and 64 are allowed, all before: " +
+                     std::to_string(2 * block.size() + 64) + " + 0");
         const uint64_t bound =
             step_bound(block.size(), output_buffer_size(setup, build.map)) + (fills ? full_disk_steps() : 0);
         if (run_cost(run) > bound)
-            fail(build, "steps", std::to_string(run_cost(run)), std::to_string(bound));
+            fail(build, "the cost bound (cost_bound.h)",
+                 "a cost of " + std::to_string(run_cost(run)) + " against step_bound(" + std::to_string(block.size()) +
+                     " bytes, a buffer of " + std::to_string(output_buffer_size(setup, build.map)) + ")" +
+                     (fills ? " + full_disk_steps()" : "") + " = " + std::to_string(bound));
         const uint64_t cost = run_cost(run);
         const uint64_t beyond_empty = cost > build.empty_cost ? cost - build.empty_cost : 0;
         const size_t level = size_t(2 * beyond_empty / block.size());

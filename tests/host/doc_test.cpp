@@ -4,6 +4,7 @@
 // lines under DOSBox. Where a document shows output, the program's output
 // is compared with it byte for byte. Every message the programs can print
 // is listed where its reader looks.
+#include "cases.h"
 #include "com_map.h"
 #include "dosbox.h"
 
@@ -356,7 +357,7 @@ TEST(OrvikTxt, DosBoxLinesFindOrvikAsPrinted)
     fs::copy_file(ORVIK_COM, folder / "home" / "dos" / "ORVIK" / "BIN" / "ORVIK.COM");
     ASSERT_TRUE(run_dosbox(folder, autoexec + "cd \\\nORVIK > REPORT.TXT\nexit\n"));
     EXPECT_EQ(slurp(folder / "home" / "dos" / "REPORT.TXT"),
-              "ORVIK Version 1.25  Copyright (c) 2026 the ORVIK authors\r\n\r\n"
+              BANNER_CRLF
               "No user number mapping defined.\r\n\r\nSearch path is " + path + "\r\n");
 }
 

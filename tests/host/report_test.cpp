@@ -1,6 +1,7 @@
 // Runs the real orvik with exact environments and compares every byte it
 // writes, its standard error and its exit status with what is written here.
 #include "cases.h"
+#include "first_difference.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,8 @@ TEST_P(Report, WritesExactlyTheExpectedBytes)
 {
     const ReportCase& c = GetParam();
     Outcome r = run(c.env, c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(first_difference(r.out, c.out), "") << "standard output";
+    EXPECT_EQ(first_difference(r.err, c.err), "") << "standard error";
     EXPECT_EQ(r.status, c.status);
 }
 
