@@ -94,9 +94,13 @@ std::string expected(const Shape& shape)
     return crlf(shape.out);
 }
 
-void judge(const std::string& label, double value, double target, double goal, const char* unit)
+// A figure against its target, and its goal where it has one; resolution
+// is what the figure may read too high by (a BIOS tick over the runs
+// timed), which the target allows.
+void judge(const std::string& label, double value, double target, double goal, const char* unit,
+           double resolution = 0)
 {
-    bool ok = value >= 0 && value <= target;
+    bool ok = value >= 0 && value - resolution <= target;
     if (!ok)
         status = 1;
     std::printf("  %-60s %8.4f %-8s (target <= %.3f)  %s", label.c_str(), value, unit, target,
@@ -410,7 +414,8 @@ int main(int argc, char** argv)
                 std::printf("  %-60s %8.4f s a run  (no target: the cost bound holds it)%s\n", label.c_str(),
                             seconds[m], seconds[m] < 0 ? "  MISSED" : "");
             else
-                judge(label, seconds[m], shape.most_seconds, shape.goal_seconds, "s a run");
+                judge(label, seconds[m], shape.most_seconds, shape.goal_seconds, "s a run",
+                      1 / ticks_a_second / (timed[m].least() ? runs : runs_of(shape)));
             if (timed[m].beyond_least == 1 && seconds[m] < 0)
                 status = 1;
         }

@@ -340,6 +340,7 @@ TEST_F(DosBox, KeepsToASmallBlock)
 // DOS's work for a write, as DOSBox at 3,000 cycles/ms spends it, within
 // the term the cost bound takes for it (cost_bound.h), a BIOS tick allowed
 // over the writes timed: from one byte to a write of the largest buffer.
+// The term is held from above too, so that a loosened one fails here.
 TEST(DosBoxWrites, CostNoMoreThanTheBoundsTerm)
 {
     ASSERT_TRUE(dosbox_installed()) << "DOSBox is missing; ./test.sh installs it.";
@@ -360,6 +361,11 @@ TEST(DosBoxWrites, CostNoMoreThanTheBoundsTerm)
                     static_cast<unsigned long long>(write_steps(size)));
         EXPECT_GE(cycles, 0) << "a write of " << size << " bytes: no ticks";
         EXPECT_LE(cycles, double(write_steps(size))) << "a write of " << size << " bytes, against write_steps()";
+        // And no looser than needs be, so that the bound follows what a
+        // write costs: the term of a linear rise and a flat top lies above
+        // DOSBox's bend near 1 KiB by half at most.
+        EXPECT_LE(double(write_steps(size)), 1.6 * cycles + double(write_base_steps))
+            << "a write of " << size << " bytes: write_steps() is far above what DOSBox spends";
     }
 }
 
