@@ -9,7 +9,7 @@
 #   quadratic_output.patch  each ENQ (05h) in a printed value has the rest
 #                           of the value measured;
 #   short_memory_output.patch  with less than 1 KiB of free memory past
-#                           the output buffer, as near the least memory
+#                           the least output buffer, as near the least memory
 #                           that gives the report alone, each DC2 (12h)
 #                           printed has the buffer written out before it;
 #   left_out_takes_room.patch  a byte copy_text leaves out (a Ctrl-Z to a
