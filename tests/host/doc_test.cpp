@@ -361,8 +361,8 @@ TEST(OrvikTxt, DosBoxLinesFindOrvikAsPrinted)
               "No user number mapping defined.\r\n\r\nSearch path is " + path + "\r\n");
 }
 
-// WHAT IT NEEDS states the least memory to half a KB: what the map and
-// com_sizes.h give for an empty environment, DOS's way.
+// WHAT IT NEEDS states the least memory to the nearest half KB: what the
+// map and com_sizes.h give for an empty environment, DOS's way.
 TEST(OrvikTxt, SaysTheLeastMemoryItNeeds)
 {
     const std::string text = document(ORVIK_TXT);
