@@ -194,8 +194,9 @@ const std::string no_memory = "ORVIK: not enough memory\r\n";
 // The memory a run gets, as choice says, its low five bits a step and
 // bits 5 and 6 a scale. Bit 7 clear: DOS's way, SP at the top of the
 // block: the lowest SP the program runs at with this environment block,
-// and above it 0 to 62 bytes, 0 to 992, 0 to 15,872 or 0 to 253,952, as
-// the scale says, at most FFFEh. Bit 7 set: a block, DOSBox's way (SP at
+// and above it, as the scale says, 0 to 62 bytes, 0 to 992, what takes the
+// output buffer from the least to the largest in 31 steps, or 0 to
+// 253,952, at most FFFEh. Bit 7 set: a block, DOSBox's way (SP at
 // FFFEh whatever the block), by the scale:
 //   0: from one paragraph less than the smallest that gives the report down
 //      to the smallest that holds the program and its data;
@@ -206,16 +207,19 @@ const std::string no_memory = "ORVIK: not enough memory\r\n";
 //      at odd steps; for 16 to 31, sixteen steps from the smallest that
 //      gives the report up to what DOS gives at its prompt, 9E6Dh, at 31
 //      (FFh).
-// So the output buffer takes every size from the least to the largest:
-// DOS's way, the first scales give the least and a little more, the third
-// every size up to the largest.
+// So the output buffer takes sizes from the least to the largest: DOS's
+// way, the first scales give the least and a little more, the third steps
+// up to the largest, and libFuzzer's own mutations of the byte the rest.
 DosSetup with_memory(DosSetup setup, uint8_t choice, const ComMap& map)
 {
     const size_t block = setup.environment.size();
     const unsigned step = choice & 0x1f;
     const unsigned scale = (choice >> 5) & 3;
-    if ((choice & 0x80) == 0)
-        return with_sp(setup, std::min(lowest_sp(map, block) + 2 * (step << (4 * scale)), 0xfffeu));
+    if ((choice & 0x80) == 0) {
+        const unsigned above =
+            scale == 2 ? (most_buffered - least_buffered) / 2 * step / 31 * 2 : 2 * (step << (4 * scale));
+        return with_sp(setup, std::min(lowest_sp(map, block) + above, 0xfffeu));
+    }
     const unsigned least = lowest_paragraphs(map, block, true);
     if (scale == 0)
         return with_block(setup, least - 1 - (least - 1 - smallest_paragraphs(map)) * step / 31, true);
