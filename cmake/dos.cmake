@@ -8,11 +8,12 @@
 
 find_program(ORVIK_DOS_CXX NAMES g++ DOC "A g++ that can make 16-bit x86 code (-m16)")
 
-# Link-time optimization lets the small layers inline across files: about a
-# hundred bytes of the .COM. Forward propagation, shrink-wrapping, if-
+# Link-time optimization lets the small layers inline across files, which
+# makes the .COM smaller. Forward propagation, shrink-wrapping, if-
 # conversion, jump threading, tail merging, code hoisting and the dominator
 # optimizations make longer code here, where every 32-bit operation carries
-# a prefix: without them the g++ ORVIK.COM is about 130 bytes smaller.
+# a prefix: the g++ ORVIK.COM is smaller without them (size_ORVIK386 holds
+# it to its most).
 set(ORVIK_DOS_FLAGS
   -std=c++17 -m16 -march=i386 -Oz -flto -fno-tree-forwprop -fno-shrink-wrap
   -fno-if-conversion -fno-tree-dominator-opts -fno-thread-jumps -fno-tree-tail-merge

@@ -23,16 +23,31 @@ function(gzip_file in out)
     VERBATIM)
 endfunction()
 
+# The least memory ORVIK.COM needs, to the nearest half KB, as
+# least_kb(VAR PROGRAM_BYTES): the program's own code and data, about as the
+# linker's map gives them, an empty environment's copy and its NUL, the
+# least buffer and the stack's reserve (com_sizes.h). doc_test holds the
+# figure to the map's.
+function(least_kb var program_bytes)
+  math(EXPR halves "(${program_bytes} + 4 + ${ORVIK_SIZE_least_buffered} + ${ORVIK_SIZE_stack_reserve} + 256) / 512")
+  math(EXPR whole "${halves} / 2")
+  if(halves MATCHES "[13579]$")
+    set(${var} ${whole}.5 PARENT_SCOPE)
+  else()
+    set(${var} ${whole} PARENT_SCOPE)
+  endif()
+endfunction()
+least_kb(ORVIK_LEAST_KB_8086 2364)
+least_kb(ORVIK_LEAST_KB_386 2940)
+
 # The DOS manual is the manual of the ORVIK.COM beside it and of the
 # package it goes in: ORVIK.ZIP for the 8086 build, ORVIK386.ZIP for the
 # g++ build, made where there is no Open Watcom. Its memory figures come
-# from com_sizes.h and, for the least memory, from the program's own code
-# and data, about as the linker's map gives them (ORVIK_PROGRAM_BYTES;
-# doc_test holds the manual's figure to the map's).
+# from com_sizes.h and the least memory above.
 if(ORVIK_8086 OR NOT ORVIK_DOS)
   set(ORVIK_CPU 8086)
   set(ORVIK_ZIP_NAME ORVIK.ZIP)
-  set(ORVIK_PROGRAM_BYTES 2364)
+  set(ORVIK_LEAST_KB ${ORVIK_LEAST_KB_8086})
   set(ORVIK_CPU_NEEDS [[
   - An 8086 or 8088 processor, or any later one: the IBM PC and XT and
     their clones will do, with a V20 or V30 as well. A copy of ORVIK made
@@ -41,21 +56,12 @@ if(ORVIK_8086 OR NOT ORVIK_DOS)
 else()
   set(ORVIK_CPU 386)
   set(ORVIK_ZIP_NAME ORVIK386.ZIP)
-  set(ORVIK_PROGRAM_BYTES 2940)
+  set(ORVIK_LEAST_KB ${ORVIK_LEAST_KB_386})
   set(ORVIK_CPU_NEEDS [[
   - A 386 or later: this ORVIK.COM is the copy made for the 386 alone, and
     on an 8086, 8088, 186 or 286 it says so and does nothing else. The
     ORVIK.COM of the package ORVIK.ZIP runs on every PC, the IBM PC and XT
     included.]])
-endif()
-# The least memory, to the nearest half KB: the code and data, an empty
-# environment's copy and its NUL, the least buffer and the stack's reserve.
-math(EXPR halves "(${ORVIK_PROGRAM_BYTES} + 4 + ${ORVIK_SIZE_least_buffered} + ${ORVIK_SIZE_stack_reserve} + 256) / 512")
-math(EXPR whole "${halves} / 2")
-if(halves MATCHES "[13579]$")
-  set(ORVIK_LEAST_KB ${whole}.5)
-else()
-  set(ORVIK_LEAST_KB ${whole})
 endif()
 set(ORVIK_LEAST_BUFFER ${ORVIK_SIZE_least_buffered})
 math(EXPR ORVIK_MOST_BUFFER_KB "${ORVIK_SIZE_most_buffered} / 1024")

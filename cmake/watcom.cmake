@@ -6,9 +6,8 @@
 #
 # The flags, each for a reason: -0 8086 instructions only; -ms the small
 # model, which with one group makes a .COM; -os size first, with -oe=5 the
-# smallest functions inlined (about 50 bytes the less), -ol loops
-# optimised (an empty environment's report 0.75 ms faster on an 8088, and
-# 16 bytes smaller); -s no stack
+# smallest functions inlined (the smaller file), -ol loops optimised (both
+# quicker on an 8088 and smaller); -s no stack
 # checks (they call the library); -zl -zls no library references; -zm a
 # segment a function, so that wlink drops what nothing calls; -zp1 no
 # padding between the texts; -w4 -we every warning, as an error.

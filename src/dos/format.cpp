@@ -49,9 +49,9 @@ void pad(unsigned count)
     put(blanks + most - count, '\0');
 }
 
-// n in decimal, written backwards to end: where it begins. A division
-// costs an 8088 about 160 clocks, and the report's numbers, 1 to 32, need
-// none: the tens are counted off. (What the divisions leave is 10 or more.)
+// n in decimal, written backwards to end: where it begins. A division is
+// among an 8088's dearest instructions, and the report's numbers, 1 to 32,
+// need none: the tens are counted off. (What the divisions leave is 10 or more.)
 char* decimal(char* end, int n)
 {
     unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n);

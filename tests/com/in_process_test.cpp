@@ -94,8 +94,8 @@ const std::string report_of_lfs = BANNER_CRLF "No user number mapping defined.\r
 const OutputCase output_cases[] = {
     {"StandardOutputClosed", Stdout::Closed, 0, {"USER1=A:", "PATH=C:\\"}, "",
      "ORVIK: write error\r\n", 1},
-    // A disk that fills up keeps every byte of the report that fits: 1,024
-    // of its 1,112 bytes; and one with room for all of it to the byte.
+    // A disk that fills up keeps every byte of the report that fits, its
+    // first 1,024; and one with room for all of it to the byte.
     {"DiskFillsUp", Stdout::File, 1024, {"PATH=" + std::string(1000, 'x')},
      report_of_1000.substr(0, 1024), "ORVIK: write error\r\n", 1},
     {"DiskFullToTheByte", Stdout::File, report_of_1000.size(), {"PATH=" + std::string(1000, 'x')},
@@ -390,7 +390,7 @@ TEST(OutputBuffer, CostsTheSameWhereverItsEdgeFalls)
     // The report before the value, and the value: long enough for many
     // writes of the least buffer and a few of the largest.
     const std::string before = BANNER_CRLF "No user number mapping defined.\r\n\r\nSearch path is ";
-    const size_t value = 17000;
+    const size_t value = most_buffered + most_buffered / 16;
     for (const Sweep& sweep : sweeps)
         for (bool lowest : {true, false}) {
             SCOPED_TRACE(std::string(sweep.name) + (lowest ? " at the lowest SP" : " at FFFEh"));

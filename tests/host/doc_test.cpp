@@ -328,6 +328,21 @@ TEST(OrvikTxt, SessionAtThePromptRunsAsPrinted)
     }
 }
 
+// The build guide states the least memory of both builds and where the
+// buffer is at its largest, as configure works them out for the manuals.
+TEST(BuildingMd, StatesTheMemoryTheManualsDo)
+{
+    const std::string guide = document("doc/building.md");
+    for (const std::string& text :
+         {std::string("about " ORVIK_LEAST_KB_8086 " KB (8086) or " ORVIK_LEAST_KB_386 " KB (g++)"),
+          std::string("from about " ORVIK_QUICKEST_KB " KB more")}) {
+        std::string flowed;   // the guide's lines joined, as a reader reads them
+        for (char c : guide)
+            flowed += c == '\n' ? ' ' : c;
+        EXPECT_NE(flowed.find(text), std::string::npos) << "doc/building.md does not say: " << text;
+    }
+}
+
 // DOSBox's [autoexec] lines of INSTALLING, as printed, with the package
 // unzipped where they say, under the home DOSBox runs with: ORVIK is found
 // on the PATH they set, and its report shows that PATH.

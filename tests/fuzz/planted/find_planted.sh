@@ -77,10 +77,10 @@ hunt() {
     return
   fi
   end=$(date +%s)
-  local broken=": steps$|ran past [0-9]+ steps|: the output's cost model$"
+  local broken="the cost bound \(cost_bound.h\): |ran past [0-9]+ steps|the output's cost model \(cost_model.h\): "
   if grep -Eq "$broken" "$log"; then
     echo "$label: found in $(awk -v s=$((end - start)) 'BEGIN { printf "%.1f", s / 60 }') minutes"
-    grep -m1 -A2 -E "$broken" "$log" | sed 's/^/    /'
+    grep -m1 -E "$broken" "$log" | sed 's/^/    /'
     local block unpatched
     block=$(ls "$work/$fault-$cpu-"crash-* | head -1)
     cp "$block" "$build/tests/planted-$fault-$cpu"
@@ -92,7 +92,7 @@ hunt() {
       echo "    without the patch, the same block keeps the bound and the model"
     else
       echo "    without the patch, the same block fails too:"
-      grep -m3 -A2 -E ': [a-z ]+$' "$log.unpatched" | sed 's/^/    /'
+      grep -m3 -E '\.COM: ' "$log.unpatched" | sed 's/^/    /'
     fi
   else
     echo "$label: the fuzzer stopped on something else:"
