@@ -174,7 +174,7 @@ std::vector<double> emulated_seconds(const std::string& com, const ComMap& map, 
 // where the writes went wrong.
 void time_writes()
 {
-    const unsigned sizes[] = {1, 64, 256, 512, 1024, 16384};
+    const unsigned sizes[] = {1, 64, 256, least_buffered, 1024, most_buffered};
     const fs::path folder = fs::path(DOSBOX_FOLDER) / "writes";
     fs::remove_all(folder);
     fs::create_directories(folder / "c");
