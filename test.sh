@@ -28,7 +28,8 @@ if [ ${#missing[@]} -ne 0 ]; then
   $sudo apt-get update -q
   # How much that is, as apt-get reckons it, before it is fetched.
   size=$($sudo apt-get install --assume-no "${missing[@]}" 2>/dev/null |
-         sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1 to download/p; s/^After this operation, \([^ ]* [^ ]*\).*/\1 on disk/p' |
+         sed -n 's/^Need to get \([^/]*\)\(\/.*\)\{0,1\} of archives.*/\1 to download/p
+                 s/^After this operation, \(.*\) of additional disk space.*/\1 on disk/p' |
          paste -sd, || true)
   [ -z "$size" ] || echo "test.sh: that is ${size/,/, }" >&2
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
