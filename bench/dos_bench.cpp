@@ -174,23 +174,14 @@ std::vector<double> emulated_seconds(const std::string& com, const ComMap& map, 
 // where the writes went wrong.
 void time_writes()
 {
-    const unsigned sizes[] = {1, 64, 256, least_buffered, 1024, most_buffered};
-    const fs::path folder = fs::path(DOSBOX_FOLDER) / "writes";
-    fs::remove_all(folder);
-    fs::create_directories(folder / "c");
-    fs::copy_file(LAUNCH_COM, folder / "c" / "LAUNCH.COM");
-    std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
-    for (unsigned size : sizes) {
-        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"), write_timing_input(size));
-        autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
-    }
-    autoexec += "exit\n";
-    const bool finished = run_dosbox(folder, autoexec, 900, "fixed 3000");
+    const std::vector<unsigned> sizes = {1, 64, 256, least_buffered, 1024, most_buffered};
+    const std::vector<double> timed =
+        time_writes_under_dosbox(fs::path(DOSBOX_FOLDER) / "writes", LAUNCH_COM, sizes, 900);
     std::printf("DOS's work for a write under DOSBox at 3,000 cycles/ms, to NUL: cycles a write, a BIOS tick "
                 "allowed, against the cost bound's steps\n");
-    for (unsigned size : sizes) {
-        const double cycles =
-            finished ? cycles_a_write(slurp(folder / "c" / ("W" + std::to_string(size) + ".TK")), size) : -1;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const unsigned size = sizes[i];
+        const double cycles = timed[i];
         const bool ok = cycles >= 0 && cycles <= double(write_steps(size));
         if (!ok)
             status = 1;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -125,4 +126,27 @@ inline double cycles_a_write(const std::string& ticks, unsigned size)
         return -1;
     const double counted = std::stod(ticks);
     return (counted > 0 ? counted - 1 : 0) / ticks_a_second * cycles_a_second / writes_timed(size);
+}
+
+// Times DOS's writes of each size under DOSBox at 3,000 cycles/ms, in one
+// start, with LAUNCH.COM in folder's drive C: the cycles each write took at
+// the least (cycles_a_write), or -1 where DOSBox did not finish or gave no
+// count.
+inline std::vector<double> time_writes_under_dosbox(const fs::path& folder, const fs::path& launch_com,
+                                                    const std::vector<unsigned>& sizes, int timeout)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder / "c");
+    fs::copy_file(launch_com, folder / "c" / "LAUNCH.COM");
+    std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
+    for (unsigned size : sizes) {
+        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"), write_timing_input(size));
+        autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
+    }
+    const bool finished = run_dosbox(folder, autoexec + "exit\n", timeout, "fixed 3000");
+    std::vector<double> cycles;
+    for (unsigned size : sizes)
+        cycles.push_back(finished ? cycles_a_write(slurp(folder / "c" / ("W" + std::to_string(size) + ".TK")), size)
+                                  : -1);
+    return cycles;
 }

@@ -344,19 +344,11 @@ TEST_F(DosBox, KeepsToASmallBlock)
 TEST(DosBoxWrites, CostNoMoreThanTheBoundsTerm)
 {
     ASSERT_TRUE(dosbox_installed()) << "DOSBox is missing; ./test.sh installs it.";
-    const fs::path folder = dosbox_folder / "writes";
-    fs::remove_all(folder);
-    fs::create_directories(folder / "c");
-    fs::copy_file(LAUNCH_COM, folder / "c" / "LAUNCH.COM");
-    const unsigned sizes[] = {1, 64, least_buffered, 1024, most_buffered};
-    std::string autoexec = "mount c \"" + (folder / "c").string() + "\"\nc:\n";
-    for (unsigned size : sizes) {
-        write_file(folder / "c" / ("W" + std::to_string(size) + ".IN"), write_timing_input(size));
-        autoexec += "LAUNCH W" + std::to_string(size) + " > NUL\n";
-    }
-    ASSERT_TRUE(run_dosbox(folder, autoexec + "exit\n", 600, "fixed 3000"));
-    for (unsigned size : sizes) {
-        const double cycles = cycles_a_write(slurp(folder / "c" / ("W" + std::to_string(size) + ".TK")), size);
+    const std::vector<unsigned> sizes = {1, 64, least_buffered, 1024, most_buffered};
+    const std::vector<double> timed = time_writes_under_dosbox(dosbox_folder / "writes", LAUNCH_COM, sizes, 600);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const unsigned size = sizes[i];
+        const double cycles = timed[i];
         std::printf("a write of %u bytes: at least %.1f cycles; the term %llu\n", size, cycles,
                     static_cast<unsigned long long>(write_steps(size)));
         EXPECT_GE(cycles, 0) << "a write of " << size << " bytes: no ticks";

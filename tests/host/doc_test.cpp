@@ -5,7 +5,7 @@
 // is compared with it byte for byte. Every message the programs can print
 // is listed where its reader looks.
 #include "cases.h"
-#include "com_map.h"
+#include "com_memory.h"
 #include "dosbox.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#define COM_SIZE(name, value) constexpr unsigned name = value;
-#include "com_sizes.h"
-#undef COM_SIZE
 
 namespace {
 
@@ -376,21 +372,18 @@ TEST(OrvikTxt, DosBoxLinesFindOrvikAsPrinted)
               "No user number mapping defined.\r\n\r\nSearch path is " + path + "\r\n");
 }
 
-// WHAT IT NEEDS states the least memory to the nearest half KB: what the
-// map and com_sizes.h give for an empty environment, DOS's way.
+// WHAT IT NEEDS states the least memory to the nearest half KB: the least
+// block that gives an empty environment the report, DOS's way, as the map
+// and com_sizes.h give it (com_memory.h; dos_bench prints the same).
 TEST(OrvikTxt, SaysTheLeastMemoryItNeeds)
 {
     const std::string text = document(ORVIK_TXT);
     const size_t at = text.find("  - About ");
     ASSERT_NE(at, std::string::npos) << "no \"About N KB of free memory\" in ORVIK.TXT";
     const double stated = std::stod(text.substr(at + 10));
-    const std::string com = ORVIK_COM;
-    const std::string map = com.substr(0, com.rfind('.')) + ".map";
-    const unsigned data_end = data_end_in_map(map.c_str());
-    ASSERT_NE(data_end, 0u) << "no data's end in " << map;
-    // The data, an empty environment's copy of one byte and its NUL, the
-    // least buffer and the stack's reserve, then SP's own word.
-    const double least = double(data_end + 2 + least_buffered + stack_reserve + 2);
+    const ComMap map = com_map_of(ORVIK_COM);
+    ASSERT_EQ(missing_from(map), "") << ORVIK_COM;
+    const double least = double(lowest_paragraphs(map, 1, false) * 16);
     std::printf("the least memory: %.0f bytes; ORVIK.TXT says about %.1f KB\n", least, stated);
     EXPECT_NEAR(stated, least / 1024, 0.25) << "ORVIK.TXT's least memory, against the map's";
 }
